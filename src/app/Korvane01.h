@@ -1,0 +1,124 @@
+// TFormKorvane: the main window's state as a plain model, free of any toolkit.
+// It owns the run state, the three data lists and the settings holders; the
+// window (app/view) only shows it and forwards the user's actions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "support/DateTime.h"
+#include "support/StringList.h"
+
+namespace korvane {
+
+// Settings holders and display items: what the window's controls hold.
+struct TEdit {
+  std::string Text;
+};
+struct TCheckBox {
+  bool Checked = false;
+};
+struct TLabel {
+  std::string Caption;
+};
+struct TProgressBar {
+  int Max = 100;
+  int Step = 1;
+  int Position = 0;
+  void StepIt() { Position = Max > 0 ? (Position + Step) % (Max + 1) : 0; }
+};
+struct TTimer {
+  bool Enabled = false;
+  int Interval = 60000;  // ms
+};
+struct TSMTPClient {
+  std::string Host;
+  int Port = 25;
+};
+
+// What the model asks of a window, when there is one.
+class IFormView {
+ public:
+  virtual ~IFormView() = default;
+  // The lists or labels changed: show them (called at a few points of a run).
+  virtual void Refresh() = 0;
+};
+
+class TFormKorvane {
+ public:
+  explicit TFormKorvane(std::string exePath);
+
+  // --- Components --------------------------------------------------------
+  TEdit EditBB_Host, EditBB_ExternalPath, EditBB_WebProxy;
+  TCheckBox cbResultEmail, cbResultWebService;
+  TLabel LabelLastExecution, LabelNextExecution;
+  TProgressBar ProgressBar1;
+  TTimer TimerRun;
+  TStringList ListBoxReturn;      // result lines of the group being processed
+  TStringList ListBoxValidation;  // name=True/False entries for pre-tests
+  TStringList ListBoxPerfData;    // name=value performance entries
+  TSMTPClient SMTPSendResult;
+  std::string Caption = "Korvane";
+
+  // --- Run state ---------------------------------------------------------
+  uint16_t PingCount = 0;
+  std::string ConfigFileName;
+  std::string DatabaseIni;
+  TDateTime RunStart, RunStop;
+  std::string RunDays, RunAt, RunHolidays;
+  bool ForceGreen = false;
+  bool PreTestPassed = false;
+  TStringList Holidays;
+  std::string ScheduleNote;
+  TDateTime PreviousRunTime{-1.0};  // the sentinel: time of day 00:00:00
+  TDateTime RunTime;
+  TStringList LastResults;
+  uint32_t LimitYellow = 0;
+  uint32_t LimitRed = 0;
+
+  // --- The program around the model -------------------------------------
+  const std::string& ExePath() const { return exePath_; }
+  // Directory of the executable, ending with the path separator; the
+  // configuration files lie there.
+  const std::string& ExeDir() const { return exeDir_; }
+  void SetExeDir(std::string dir);  // tests run the model in a scratch directory
+  // The executable's four-part version text, read from the file once.
+  const std::string& VersionText() const { return versionText_; }
+  void SetVersionText(std::string v) { versionText_ = std::move(v); }
+
+  // Application.Terminate: the program ends when control returns to its loop.
+  void Terminate() { TerminateRequested = true; }
+  bool TerminateRequested = false;
+
+  // Operations of other subsystems, installed by them at start-up. Empty hooks
+  // do nothing: configuration synchronisation and result forwarding are off.
+  std::function<void(TFormKorvane&, bool AllowUpload)> VerificationFichierConfig;
+  std::function<void(TFormKorvane&, const std::string& path)> SendResultViaEmail;
+  std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
+  IFormView* View = nullptr;
+
+  // --- Operations --------------------------------------------------------
+  void bGoClick();                           // the report run over ConfigFileName
+  bool RunTestGroup(pugi::xml_node group);   // true when a test really ran
+  void ReadEmailSettings(pugi::xml_node element);
+  bool FaireTest(pugi::xml_node test);       // the test execution step
+  void TimerRunTimer();                      // one tick of the cycle
+  bool RunInProgress() const { return runDepth_ > 0; }
+
+ private:
+  void PublishStatusFile(const std::string& name);
+  void RefreshView();
+
+  std::string exePath_;
+  std::string exeDir_;
+  std::string versionText_;
+  int runDepth_ = 0;
+};
+
+// The worst colour word ("green", "yellow", "red") of a group's result lines.
+std::string StatusColour(const TStringList& lines);
+
+}  // namespace korvane

@@ -1,0 +1,20 @@
+// The file system checks: types 10 (number of files), 15 (age of a file) and
+// 20 (total size of files).
+#pragma once
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace korvane {
+
+class TFormKorvane;
+
+void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test,
+                            const std::string& TestLabel, std::string& Result);
+void fCheck_File_Date_Time(TFormKorvane& form, pugi::xml_node test,
+                           const std::string& TestLabel, std::string& Result);
+void fCheck_File_Size(TFormKorvane& form, pugi::xml_node test, const std::string& TestLabel,
+                      std::string& Result);
+
+}  // namespace korvane

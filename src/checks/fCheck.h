@@ -1,0 +1,35 @@
+// The evaluation common to every test: limits, pre-tests, schedule, the check
+// routine of the test's type, and the helpers every check routine grades with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace korvane {
+
+class TFormKorvane;
+
+// A check routine measures one test and writes its result line.
+using TCheckRoutine = std::function<void(TFormKorvane& form, pugi::xml_node test,
+                                         const std::string& TestLabel, std::string& Result)>;
+
+void fCheck(TFormKorvane& form, pugi::xml_node test, const std::string& TypeLabel,
+            const TCheckRoutine& routine, std::string& Result);
+
+// True when the test may run; otherwise the result line has been written.
+// `validation` is the text of the CheckTestValidation element (empty when none).
+bool CheckPreTests(TFormKorvane& form, const std::string& validation,
+                   const std::string& TestLabel, std::string& Result);
+
+// The colour marker for a measured value ("&green", ..., or the forced-green marker).
+std::string ResultColor(const TFormKorvane& form, uint32_t LimitYellow, uint32_t LimitRed,
+                        uint32_t value, bool PreTestPassed);
+
+void AddPerfData(TFormKorvane& form, pugi::xml_node test, const std::string& value);
+
+void UnsupportedTypeResult(const TFormKorvane& form, pugi::xml_node test, std::string& Result);
+
+}  // namespace korvane

@@ -1,0 +1,29 @@
+// Reading rules of the check configuration files.
+#pragma once
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace korvane {
+
+class TFormKorvane;
+
+// File names, all in the executable's directory.
+constexpr const char* kSharedConfigFile = "all_clients.xml";
+constexpr const char* kInitialConfigFile = "korvane_config.xml";
+
+// The attribute's text when the element has it (even empty), else the default.
+std::string AttributeOrDefault(pugi::xml_node element, const char* name,
+                               const std::string& def);
+
+// A required attribute; EAttributeMissing naming it when absent.
+std::string RequiredAttribute(pugi::xml_node element, const char* name);
+
+// The text of the first child element with that name; empty when there is none.
+std::string ChildText(pugi::xml_node element, const char* name);
+
+// Appends "date=name" for every child of a Holidays element to form.Holidays.
+void ReadHolidays(TFormKorvane& form, pugi::xml_node holidays);
+
+}  // namespace korvane

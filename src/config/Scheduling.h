@@ -1,0 +1,20 @@
+// Whether a test that passed its run-interval gate may run now: waiting date,
+// holidays, week days, fixed run time or daily window.
+#pragma once
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace korvane {
+
+class TFormKorvane;
+
+// True when the test may run now; when false, form.ScheduleNote tells why.
+bool IsTestScheduled(TFormKorvane& form, pugi::xml_node test);
+
+// Empty for the whole week ("1" first, "7" third); otherwise
+// " du(des) jour(s) =>" + first character + " À " + third character.
+std::string DayRangeText(const std::string& dayRange);
+
+}  // namespace korvane

@@ -1,0 +1,61 @@
+#include "support/Convert.h"
+
+#include "support/Exceptions.h"
+
+namespace korvane {
+
+bool TryStrToInt(std::string_view s, int32_t& out) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * base + d;
+    if (v > 0x100000000LL) return false;
+  }
+  if (base == 16 && v <= 0xFFFFFFFFLL && !negative) {  // hexadecimal may spell the sign bit
+    out = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToInt(std::string_view text) {
+  int32_t v;
+  if (!TryStrToInt(text, v))
+    throw EConvertError("'" + std::string(text) + "' n'est pas une valeur entière correcte");
+  return v;
+}
+
+int32_t StrToIntDef(std::string_view text, int32_t def) {
+  int32_t v;
+  return TryStrToInt(text, v) ? v : def;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace korvane

@@ -1,0 +1,24 @@
+// Text inside the agent is Windows-1252 bytes; these convert at the edges and
+// apply the code page's letter-case rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Upper and lower case by the Windows-1252 rules: a-z, the accented letters
+// (é -> É, ÿ -> Ÿ, œ -> Œ, š -> Š, ž -> Ž); ß, µ and the signs stay as they are.
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+// ASCII-only upper case, as used where only the letters a to z count.
+std::string UpperCaseAscii(std::string_view text);
+bool SameText(std::string_view a, std::string_view b);  // equal without regard to case
+
+// UTF-8 to Windows-1252; a character the code page lacks becomes "?".
+std::string Utf8ToWin1252(std::string_view utf8);
+std::string Win1252ToUtf8(std::string_view text);
+// ISO-8859-1 to UTF-8 (every byte is its own code point).
+std::string Latin1ToUtf8(std::string_view text);
+
+}  // namespace korvane

@@ -1,0 +1,59 @@
+// Shared helpers of the tests: a scratch directory removed at the end of a test,
+// a logger that records its lines, and small file helpers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/uLogger.h"
+
+namespace korvane::testkit {
+
+// A fresh directory under the system's temporary directory; removed with its
+// content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path + "/" + name
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteText(const std::string& path, const std::string& bytes);
+std::string ReadText(const std::string& path);  // empty when missing
+bool Exists(const std::string& path);
+
+// Records every line it is given, with the level of each.
+class RecordingLogger : public TLogger {
+ public:
+  explicit RecordingLogger(uint8_t niveauMax = 255);
+  std::vector<std::string> Lines;
+  std::vector<int> Levels;
+  // The lines logged at exactly this level.
+  std::vector<std::string> AtLevel(int level) const;
+  bool Contains(const std::string& line) const;
+
+ protected:
+  void WriteLine(const std::string& line) override;
+};
+
+// Adds a RecordingLogger to AppLogger for the life of a scope.
+class ScopedRecorder {
+ public:
+  explicit ScopedRecorder(uint8_t niveauMax = 255);
+  ~ScopedRecorder();
+  RecordingLogger& operator*() { return *logger_; }
+  RecordingLogger* operator->() { return logger_; }
+
+ private:
+  RecordingLogger* logger_;
+};
+
+}  // namespace korvane::testkit
