@@ -42,6 +42,10 @@ void TApplicationLogger::ClearLoggers() {
   Loggers.clear();
 }
 
+void TApplicationLogger::RetryFailedLoad() {
+  // Loggers come only from AddLogger until the configuration file is read.
+}
+
 TApplicationLogger& AppLogger() {
   static TApplicationLogger instance;
   return instance;

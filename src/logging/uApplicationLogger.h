@@ -30,6 +30,10 @@ class TApplicationLogger {
   TLogger* GetLogger(size_t index) const;
   void ClearLoggers();
 
+  // Called at the start of every tick: a configuration that failed to load is
+  // read again then, rather than at every log call.
+  void RetryFailedLoad();
+
   std::vector<std::unique_ptr<TLogger>> Loggers;
   std::string Version;
 };
