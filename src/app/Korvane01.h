@@ -110,6 +110,7 @@ class TFormKorvane {
 
  private:
   void PublishStatusFile(const std::string& name);
+  void RunConfigFile(bool allowUpload);  // fresh holidays, synchronisation, report run
   void RefreshView();
 
   std::string exePath_;

@@ -1,0 +1,29 @@
+#include "app/CheckTable.h"
+
+#include <map>
+
+#include "checks/FileChecks.h"
+
+namespace korvane {
+namespace {
+
+// Types without an entry (mailbox, ping and database checks until their
+// families are built) give the unsupported-type line.
+const std::map<int32_t, CheckEntry>& Table() {
+  static const std::map<int32_t, CheckEntry> table = {
+      {10, {"TOTAL FILE(S)", fCheck_Nb_Files_Folder}},
+      {15, {"FILE DATE TIME DELAY", fCheck_File_Date_Time}},
+      {20, {"FILE(S) SIZE", fCheck_File_Size}},
+  };
+  return table;
+}
+
+}  // namespace
+
+const CheckEntry* FindCheck(int32_t type) {
+  const auto& table = Table();
+  const auto it = table.find(type);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace korvane

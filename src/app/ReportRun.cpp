@@ -1,0 +1,162 @@
+// The report run: walks one check configuration file, runs its groups and
+// publishes one Big Brother status file per output.
+#include <string>
+
+#include "app/Korvane01.h"
+#include "config/CheckConfig.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/Convert.h"
+#include "support/Exceptions.h"
+#include "support/XmlFile.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kPublishBucketMinutes = 25;
+constexpr const char* kSeparator = "---------------------------";
+
+// A status file name must stay a plain name inside the external directory.
+void CheckStatusFileName(const std::string& name) {
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find_first_of("/\\") != std::string::npos;
+  if (bad)
+    throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
+                      name + "\"");
+}
+
+void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::string& host,
+                         const std::string& name, const std::string& colour) {
+  out.Add("<xml>");
+  out.Add("<?xml version=\"1.0\" ?>");
+  out.Add("<bbperfdata>");
+  out.Add("<form> 4.20 </form>");
+  out.Add("<comm>");
+  out.Add("<hname>" + host + "</hname>");
+  out.Add("<loc></loc>");
+  out.Add("<sname>" + name + "</sname>");
+  out.Add("<logcol>" + colour + "</logcol>");
+  out.Add("</comm>");
+  for (const std::string& entry : perf.Items()) {
+    // Inserted as they are: the reading side expects the raw name and value.
+    out.Add("<inst>");
+    out.Add("<iname>" + std::string(TStringList::NameOf(entry)) + "</iname>");
+    out.Add("<icol></icol>");
+    out.Add("<obj><iobj></iobj><val>" + std::string(TStringList::ValueOf(entry)) + "</val></obj>");
+    out.Add("</inst>");
+  }
+  out.Add("</bbperfdata>");
+  out.Add("</xml>");
+}
+
+// Keeps a second report run from starting inside a running one.
+class RunGuard {
+ public:
+  explicit RunGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~RunGuard() { --depth_; }
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+std::string StatusColour(const TStringList& lines) {
+  std::string colour = "green";
+  for (const std::string& line : lines.Items()) {
+    if (line.find("&red") != std::string::npos) return "red";
+    if (line.find("&yellow") != std::string::npos) colour = "yellow";
+  }
+  return colour;
+}
+
+void TFormKorvane::ReadEmailSettings(pugi::xml_node element) {
+  const std::string host = RequiredAttribute(element, "SMTPSERVER");
+  const int port = StrToInt(RequiredAttribute(element, "SMTPPORT"));
+  SMTPSendResult.Host = host;
+  SMTPSendResult.Port = port;
+}
+
+bool TFormKorvane::RunTestGroup(pugi::xml_node group) {
+  RunStart = StrToTime(AttributeOrDefault(group, "runstart", "00:00:00"));
+  RunStop = StrToTime(AttributeOrDefault(group, "runstop", "23:59:59"));
+  RunDays = AttributeOrDefault(group, "rundays", "1-7");
+  RunHolidays = AttributeOrDefault(group, "runholidays", "false");
+  RunAt = AttributeOrDefault(group, "runat", "");
+  bool ran = false;
+  for (pugi::xml_node child = group.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || std::string_view(child.name()) != "Test") continue;
+    if (FaireTest(child)) ran = true;
+    RefreshView();
+  }
+  return ran;
+}
+
+void TFormKorvane::PublishStatusFile(const std::string& name) {
+  const std::string host = EditBB_Host.Text;
+  const std::string colour = StatusColour(ListBoxReturn);
+  ListBoxReturn.Insert(0, host + ":" + colour + " " + DateTimeToStr(platform::Now()));
+  ListBoxReturn.Add(kSeparator);
+  ListBoxReturn.Add("Application: " + ExePath() + " " + VersionText());
+  if (!ListBoxPerfData.Empty())
+    AppendPerfDataBlock(ListBoxReturn, ListBoxPerfData, host, name, colour);
+  RefreshView();
+
+  CheckStatusFileName(name);
+  const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
+  const std::string tmp = path + ".tmp";
+  AppLogger().Log("Création du fichier " + tmp, 200, 0);
+  if (platform::FileExists(tmp)) platform::DeleteFile(tmp);
+  platform::WriteFile(tmp, ListBoxReturn.Text());
+  // One atomic step: the previous status file stays readable until the new one
+  // takes its place. A failure leaves name.tmp for the next run to replace.
+  platform::ReplaceFile(tmp, path);
+
+  if (cbResultEmail.Checked && SendResultViaEmail) SendResultViaEmail(*this, path);
+  if (cbResultWebService.Checked && SendResultViaWebService) SendResultViaWebService(*this, path);
+}
+
+void TFormKorvane::bGoClick() {
+  if (RunInProgress()) return;
+  RunGuard guard(runDepth_);
+  try {
+    ListBoxReturn.Clear();
+    pugi::xml_document doc;
+    if (LoadXmlFile(ConfigFileName, doc) == XmlLoad::Empty) return;
+    ProgressBar1.Max = static_cast<int>(LastResults.Count());
+    ProgressBar1.Step = 0;
+    ProgressBar1.Position = 0;
+    for (pugi::xml_node child = doc.document_element().first_child(); child;
+         child = child.next_sibling()) {
+      if (child.type() != pugi::node_element) continue;
+      ProgressBar1.StepIt();
+      const std::string_view kind = child.name();
+      if (kind == "OutputFile") {
+        ListBoxPerfData.Clear();
+        const std::string name = RequiredAttribute(child, "name");
+        const bool ran = RunTestGroup(child);
+        const bool newBucket = MinuteOfDay(RunTime) / kPublishBucketMinutes !=
+                               MinuteOfDay(PreviousRunTime) / kPublishBucketMinutes;
+        if (ran || newBucket) PublishStatusFile(name);
+        ListBoxReturn.Clear();
+      } else if (kind == "Holidays") {
+        ReadHolidays(*this, child);
+      } else if (kind == "validation") {
+        RunTestGroup(child);
+        ListBoxReturn.Clear();
+      } else if (kind == "ResultFileViaEmail") {
+        ReadEmailSettings(child);
+        cbResultEmail.Checked = true;
+      } else if (kind == "ResultFileViaWebService") {
+        cbResultWebService.Checked = true;
+      }
+      RefreshView();
+    }
+  } catch (const std::exception& e) {
+    AppLogger().Log(std::string("Erreur sur bGo.Click:") + e.what(), 5, 0);
+  }
+  RefreshView();
+}
+
+}  // namespace korvane

@@ -1,0 +1,73 @@
+// One tick of the agent: the shared configuration file, then the station's own.
+#include <string>
+
+#include "app/Korvane01.h"
+#include "config/CheckConfig.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/Exceptions.h"
+
+namespace korvane {
+namespace {
+
+constexpr const char* kLabelFormat = "yyyy-mm-dd hh:nn:ss";
+
+// The shared file stands in as an old-dated placeholder until the configuration
+// service supplies a real one (any server copy is then newer).
+void CreatePlaceholder(const std::string& path) {
+  platform::WriteFile(path, "Fichier Bidon\r\n");
+  if (!platform::SetFileDate(path, EncodeDateTime({2010, 1, 1, 0, 1, 0, 0})))
+    throw EInOutError("Impossible de dater le fichier " + path);
+}
+
+}  // namespace
+
+void TFormKorvane::TimerRunTimer() {
+  TimerRun.Enabled = false;
+  AppLogger().RetryFailedLoad();
+  RunTime = platform::Now();
+  LabelLastExecution.Caption = FormatDateTime(kLabelFormat, RunTime);
+  RefreshView();
+  std::string step;
+  try {
+    step = "Avant Check Config Poste";
+    ConfigFileName = ExeDir() + kSharedConfigFile;
+    if (!platform::FileExists(ConfigFileName)) CreatePlaceholder(ConfigFileName);
+    const bool sharedPresent = platform::FileExists(ConfigFileName);
+
+    step = "Avant ListHolidays";
+    if (sharedPresent) RunConfigFile(false);
+
+    step = "Après ListHolidays";
+    ConfigFileName = ExeDir() + EditBB_Host.Text + ".xml";
+    bool stationPresent = platform::FileExists(ConfigFileName);
+    if (!stationPresent) {
+      const std::string initial = ExeDir() + kInitialConfigFile;
+      if (platform::FileExists(initial)) {
+        stationPresent = platform::RenameFile(initial, ConfigFileName);
+      } else {
+        AppLogger().Log("Erreur: Fichier " + ConfigFileName + " absent", 1, 0);
+        Terminate();
+      }
+    }
+    if (stationPresent) RunConfigFile(true);
+
+    PreviousRunTime = RunTime;
+    LabelNextExecution.Caption =
+        FormatDateTime(kLabelFormat, platform::Now() + TimerRun.Interval / MSecsPerDay);
+    TimerRun.Enabled = true;
+  } catch (const std::exception& e) {
+    AppLogger().Log("RunTimer Error (Etape " + step + "):" + e.what(), 5, 0);
+    Terminate();
+  }
+  RefreshView();
+}
+
+void TFormKorvane::RunConfigFile(bool allowUpload) {
+  Holidays.Clear();  // each file's holidays apply to that file only
+  if (VerificationFichierConfig) VerificationFichierConfig(*this, allowUpload);
+  bGoClick();
+}
+
+}  // namespace korvane
