@@ -1,0 +1,181 @@
+#include "checks/FileChecks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "app/Korvane01.h"
+#include "checks/CheckHelpers.h"
+#include "checks/FileMask.h"
+#include "checks/fCheck.h"
+#include "config/CheckConfig.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/Convert.h"
+#include "support/Win1252.h"
+
+namespace korvane {
+
+namespace {
+
+void Log(const std::string& message, uint8_t level) {
+  AppLogger().Log(message, level, 0);
+}
+
+// A "\" is a separator wherever the configuration was written.
+bool IsSeparator(char c) {
+  return c == '\\' || c == platform::kPathDelim;
+}
+
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':';
+}
+
+// The text before the last separator; a root keeps its separator, and a path
+// with neither separator nor drive has no directory at all.
+std::string DirectoryPart(const std::string& path) {
+  size_t p = path.size();
+  while (p > 0 && !IsSeparator(path[p - 1])) --p;
+  if (p == 0) return HasDrive(path) ? path.substr(0, 2) : std::string();
+  const size_t sep = p - 1;
+  if (sep == 0) return path.substr(0, 1);
+  if (sep == 2 && HasDrive(path)) return path.substr(0, 3);
+  return path.substr(0, sep);
+}
+
+std::string MaskPart(const std::string& path) {
+  size_t p = path.size();
+  while (p > 0 && !IsSeparator(path[p - 1])) --p;
+  if (p == 0 && HasDrive(path)) p = 2;
+  return path.substr(p);
+}
+
+// Visits the regular, visible files of the path's directory whose names match its
+// mask; true when there was at least one. The mask is tested before anything
+// else is read about an entry, so large directories stay cheap to scan.
+bool ScanMatching(const std::string& path,
+                  const std::function<void(const platform::DirEntry&)>& visit) {
+  const std::string dir = DirectoryPart(path);
+  // No directory means no place to look, not the process's current directory.
+  if (dir.empty()) return false;
+  const TFileMask mask(MaskPart(path));
+  bool found = false;
+  platform::ScanDirectory(
+      dir, [&mask](std::string_view name) { return mask.Matches(name); },
+      [&](const platform::DirEntry& e) {
+        found = true;
+        visit(e);
+      });
+  return found;
+}
+
+// Called when nothing matched: a missing directory ends the check with its red
+// line (false); an existing one is merely empty and measures 0 (true).
+bool DirectoryIsThere(const std::string& check, const std::string& body, const std::string& path,
+                      std::string& Result) {
+  const std::string dir = DirectoryPart(path);
+  if (dir.empty() || !platform::DirectoryExists(dir)) {
+    Result = "&red" + UpperCase(body + " Répertoire inexistant:" + dir);
+    Log(check + ":Répertoire inexistant:" + dir, 5);
+    return false;
+  }
+  Log(check + ":Répertoire vide:" + dir, 200);
+  return true;
+}
+
+std::string Graded(TFormKorvane& form, uint32_t value, const std::string& body) {
+  return ResultColor(form, form.LimitYellow, form.LimitRed, value, form.PreTestPassed) +
+         UpperCase(body + LimitsSuffix(form));
+}
+
+// The bound "now minus the attribute's minutes", when the Path element has it.
+std::optional<TDateTime> MinutesAgo(pugi::xml_node path, const char* attribute) {
+  const pugi::xml_attribute a = path.attribute(attribute);
+  if (!a) return std::nullopt;
+  const int32_t minutes = StrToInt(a.value());
+  return platform::Now() - minutes * OneMinute;
+}
+
+// Whole minutes, an exact half going to the even neighbour; a file dated in the
+// future is 0 minutes old.
+uint32_t AgeInMinutes(TDateTime now, TDateTime modified) {
+  const int64_t ms = MilliSecondsOf(now) - MilliSecondsOf(modified);
+  if (ms <= 0) return 0;
+  int64_t minutes = ms / 60000;
+  const int64_t twice = 2 * (ms % 60000);
+  if (twice > 60000 || (twice == 60000 && minutes % 2 == 1)) ++minutes;
+  return static_cast<uint32_t>(std::min<int64_t>(minutes, std::numeric_limits<uint32_t>::max()));
+}
+
+}  // namespace
+
+void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::string&,
+                            std::string& Result) {
+  const std::string description = RequiredAttribute(test, "Description");
+  const std::string path = RequiredChildText(test, "Path");
+  const pugi::xml_node pathElement = test.child("Path");
+  const std::optional<TDateTime> newest = MinutesAgo(pathElement, "MaxMinutesOlderThanNow");
+  const std::optional<TDateTime> oldest = MinutesAgo(pathElement, "MinMinutesOlderThanNow");
+  const std::string body = " TOTAL FILE(S): " + description + "->" + path + ":";
+  Log("fCheck_Nb_Files_Folder: Begin", 200);
+  Log("fCheck_Nb_Files_Folder: " + path, 200);
+
+  uint32_t count = 0;
+  const bool found = ScanMatching(path, [&](const platform::DirEntry& e) {
+    if (!newest && !oldest) {
+      ++count;
+      return;
+    }
+    const TDateTime modified = e.ModifiedLocal();
+    if ((!oldest || modified > *oldest) && (!newest || modified < *newest)) ++count;
+  });
+  if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;
+
+  Result = Graded(form, count, body + "  " + std::to_string(count));
+  AddPerfData(form, test, std::to_string(count));
+  Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), 200);
+  Log("fCheck_Nb_Files_Folder: End", 200);
+}
+
+void fCheck_File_Size(TFormKorvane& form, pugi::xml_node test, const std::string&,
+                      std::string& Result) {
+  const std::string path = RequiredChildText(test, "Path");
+  const std::string body = " FILE(S) SIZE: " + path + ":";
+  Log("fCheck_File_Size: " + path, 200);
+
+  // Carried wide so that directories past 4 GB add up; the graded value is held
+  // at the largest 32-bit number rather than wrapping round to a small one.
+  uint64_t total = 0;
+  const bool found = ScanMatching(path, [&total](const platform::DirEntry& e) { total += e.Size; });
+  if (!found && !DirectoryIsThere("fCheck_File_Size", body, path, Result)) return;
+
+  const auto value =
+      static_cast<uint32_t>(std::min<uint64_t>(total / 1000, std::numeric_limits<uint32_t>::max()));
+  Result = Graded(form, value, body + " " + std::to_string(value) + " KO");
+  AddPerfData(form, test, std::to_string(value));
+}
+
+void fCheck_File_Date_Time(TFormKorvane& form, pugi::xml_node test, const std::string& TestLabel,
+                           std::string& Result) {
+  const std::string filename = RequiredChildText(test, "Filename");
+  // Read before looking at the file: a bad setting is an error even while the file exists.
+  const int32_t notFoundIsError = StrToInt(ChildText(test, "FileNotFoundIsError"));
+  RequiredAttribute(test, "Description");
+  Log("fCheck_File_Date_Time: Begin", 200);
+  Log("fCheck_File_Date_Time: " + filename, 200);
+
+  TDateTime modified;
+  if (platform::FileExists(filename) && platform::GetFileDate(filename, modified)) {
+    const uint32_t age = AgeInMinutes(platform::Now(), modified);
+    Result = Graded(form, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
+  } else {
+    Result = (notFoundIsError != 0 ? "&red" : "&clear") +
+             UpperCase(TestLabel + filename + ": Fichier introuvable.");
+  }
+  Log("fCheck_File_Date_Time: End", 200);
+}
+
+}  // namespace korvane
