@@ -67,8 +67,9 @@ class TFormKorvane {
   uint16_t PingCount = 0;
   std::string ConfigFileName;
   std::string DatabaseIni;
-  TDateTime RunStart, RunStop;
-  std::string RunDays, RunAt, RunHolidays;
+  // Until a group is read, the group defaults hold.
+  TDateTime RunStart{0.0}, RunStop{(86400.0 - 1.0) / 86400.0};
+  std::string RunDays = "1-7", RunAt, RunHolidays = "false";
   bool ForceGreen = false;
   bool PreTestPassed = false;
   TStringList Holidays;

@@ -19,6 +19,18 @@ void ToWin1252(pugi::xml_node node) {
     ToWin1252(child);
 }
 
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
 bool IsAllAscii(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -60,6 +72,10 @@ XmlLoad LoadXmlText(std::string_view bytes, pugi::xml_document& doc,
     utf8 = Win1252ToUtf8(bytes);
   } else if (enc == "iso-8859-1" || enc == "latin1" || enc == "iso8859-1") {
     utf8 = Latin1ToUtf8(bytes);
+  } else if (enc.empty() && !IsValidUtf8(bytes)) {
+    // Files saved on Windows without a declaration are in the ANSI code page:
+    // read them so rather than reject them.
+    utf8 = Win1252ToUtf8(bytes);
   } else {
     utf8.assign(bytes);
   }

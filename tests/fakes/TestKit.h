@@ -49,8 +49,8 @@ class ScopedRecorder {
  public:
   explicit ScopedRecorder(uint8_t niveauMax = 255);
   ~ScopedRecorder();
-  RecordingLogger& operator*() { return *logger_; }
-  RecordingLogger* operator->() { return logger_; }
+  RecordingLogger& operator*() const { return *logger_; }
+  RecordingLogger* operator->() const { return logger_; }
 
  private:
   RecordingLogger* logger_;

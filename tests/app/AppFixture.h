@@ -1,0 +1,71 @@
+// A station in a scratch directory: the executable's directory (bin/), the
+// external directory of status files (bb/), a data directory for file checks
+// (data/), a fake clock, and a recorder on the application logger.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fakes/TestKit.h"
+#include "app/Korvane01.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/DateTime.h"
+#include "support/Win1252.h"
+
+namespace korvane::testkit {
+
+inline TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return EncodeDateTime({y, mo, d, h, mi, s, 0});
+}
+
+class AppFixture : public ::testing::Test {
+ protected:
+  AppFixture() : scoped_(clock) {
+    platform::CreateDirectories(bin());
+    platform::CreateDirectories(bb());
+    platform::CreateDirectories(data());
+    // The test program carries the version record, like the agent itself.
+    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
+    form->SetExeDir(bin());
+    form->EditBB_Host.Text = "POSTE1";
+    form->EditBB_ExternalPath.Text = bb();
+  }
+
+  std::string bin() const { return dir.file("bin"); }
+  std::string bb() const { return dir.file("bb"); }
+  std::string data() const { return dir.file("data"); }
+
+  // Writes the configuration file and points the report run at it.
+  void UseConfig(const std::string& xml, const std::string& name = "POSTE1.xml") {
+    form->ConfigFileName = bin() + "/" + name;
+    WriteText(form->ConfigFileName, xml);
+  }
+  std::string Status(const std::string& name) const { return ReadText(bb() + "/" + name); }
+  bool Published(const std::string& name) const { return Exists(bb() + "/" + name); }
+
+  // One report run at the given time, the previous tick at `previous`.
+  void RunAt(TDateTime now, TDateTime previous) {
+    clock.Set(now);
+    form->RunTime = now;
+    form->PreviousRunTime = previous;
+    form->bGoClick();
+  }
+
+  // The application line every status file ends its results with.
+  std::string AppLine() const {
+    return "Application: " + platform::ExecutablePath() + " " + form->VersionText() + "\r\n";
+  }
+
+  TempDir dir;
+  platform::FakeClock clock{At(2024, 3, 5, 10, 0, 30)};  // a Tuesday
+  ScopedRecorder log;
+  std::unique_ptr<TFormKorvane> form;
+
+ private:
+  platform::ScopedClock scoped_;
+};
+
+}  // namespace korvane::testkit

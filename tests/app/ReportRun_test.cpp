@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+
+namespace korvane::testkit {
+namespace {
+
+constexpr const char* kSep = "---------------------------\r\n";
+
+class ReportRun : public AppFixture {};
+
+TEST_F(ReportRun, VersionIsReadFromTheProgramFile) {
+  EXPECT_EQ(form->VersionText(), "1.0.0.1");
+}
+
+TEST_F(ReportRun, GoldenStatusFileWithPerfDataAndAccents) {
+  for (const char* f : {"a.log", "b.log", "c.log", "skip.txt"}) WriteText(data() + "/" + f, "x");
+  UseConfig(
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Korvane>"
+      "<OutputFile name=\"fichiers\">"
+      "<Test Description=\"Fichiers reçus é\" type=\"10\" PerfData=\"attente.cnt\">"
+      "<Path>" + data() + "/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
+      "</Test></OutputFile></Korvane>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
+  const std::string expected =
+      "POSTE1:yellow 2024-03-05 10:00:30\r\n"
+      "&yellow TOTAL FILE(S): FICHIERS REÇUS É->" + UpperCase(data()) + "/*.LOG:  3 LIMITS: Y[2] R[5]\r\n" +
+      kSep + AppLine() +
+      "<xml>\r\n<?xml version=\"1.0\" ?>\r\n<bbperfdata>\r\n<form> 4.20 </form>\r\n<comm>\r\n"
+      "<hname>POSTE1</hname>\r\n<loc></loc>\r\n<sname>fichiers</sname>\r\n"
+      "<logcol>yellow</logcol>\r\n</comm>\r\n"
+      "<inst>\r\n<iname>attente.cnt</iname>\r\n<icol></icol>\r\n"
+      "<obj><iobj></iobj><val>3</val></obj>\r\n</inst>\r\n"
+      "</bbperfdata>\r\n</xml>\r\n";
+  EXPECT_EQ(Status("fichiers"), expected);
+  EXPECT_FALSE(Published("fichiers.tmp"));
+  EXPECT_TRUE(log->Contains("Création du fichier " + bb() + "/fichiers.tmp"));
+}
+
+TEST_F(ReportRun, Utf8ConfigurationIsReadAsWindows1252) {
+  UseConfig(reinterpret_cast<const char*>(
+      u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><OutputFile name=\"o\">"
+      u8"<Test Description=\"Noël ÿ\" type=\"12\"/></OutputFile></r>"));
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
+  EXPECT_NE(Status("o").find("&red COMMAND TYPE: 12 - NOËL Ÿ: TYPE NON SUPPORTÉ DANS LA VERSION "
+                             "KORVANE.EXE(1.0.0.1) CHEZ LE CLIENT\r\n"),
+            std::string::npos)
+      << Status("o");
+}
+
+TEST_F(ReportRun, TestWithoutTypeGivesItsErrorLine) {
+  UseConfig("<r><OutputFile name=\"o\"><Test Description=\"Sans type\"/></OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
+  const std::string line =
+      "&red Erreur commande: Sans type -> EAttributeMissing:Attribut type absent de l'élément Test";
+  EXPECT_EQ(Status("o"), "POSTE1:red 2024-03-05 10:00:30\r\n" + line + "\r\n" + kSep + AppLine());
+  EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{line});
+}
+
+TEST_F(ReportRun, EmptyOutputHasHeaderSeparatorAndApplicationLineOnly) {
+  UseConfig("<r><OutputFile name=\"vide\"/></r>");
+  RunAt(At(2024, 3, 5, 12, 0, 0), At(2024, 3, 5, 11, 0, 0));  // a new 25-minute bucket
+  EXPECT_EQ(Status("vide"), "POSTE1:green 2024-03-05 12:00:00\r\n" + std::string(kSep) + AppLine());
+}
+
+TEST_F(ReportRun, BlueLineCarriesTheLastResult) {
+  WriteText(data() + "/a.log", "x");
+  const std::string test = "<Test Description=\"Logs\" type=\"10\" runeach=\"1\"><Path>" + data() +
+                           "/*.log</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
+  UseConfig("<r><OutputFile name=\"o\">" + test + "</OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
+  UseConfig("<r><OutputFile name=\"o\" runstart=\"07:00\" runstop=\"08:00\">" + test +
+            "</OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // a new bucket: published
+  const std::string last =
+      "&green TOTAL FILE(S): LOGS->" + UpperCase(data()) + "/*.LOG:  1 LIMITS: Y[5] R[9] (10:00:30)";
+  EXPECT_EQ(Status("o"), "POSTE1:green 2024-03-05 10:25:30\r\n" + last +
+                             " &blue>>TESTÉ ENTRE 07:00:00 ET 08:00:00\r\n" + kSep + AppLine());
+}
+
+TEST_F(ReportRun, PublishesWhenATestRanOrANewBucketBegins) {
+  UseConfig("<r><OutputFile name=\"o\"><Test Description=\"T\" type=\"12\" runeach=\"60\"/>"
+            "</OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));  // hour bucket changes: runs
+  ASSERT_TRUE(Published("o"));
+  platform::DeleteFile(bb() + "/o");
+  RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 10, 0, 30));  // too recent, same 25-min bucket
+  EXPECT_FALSE(Published("o"));
+  RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // too recent, new bucket
+  ASSERT_TRUE(Published("o"));
+  EXPECT_NE(Status("o").find("CHEZ LE CLIENT (10:00:30)\r\n"), std::string::npos) << Status("o");
+}
+
+TEST_F(ReportRun, StatusColourTakesTheWorstLine) {
+  struct Case { std::vector<std::string> lines; const char* colour; } cases[] = {
+      {{}, "green"},
+      {{"&green a", "&clear b", "", "&blue c"}, "green"},
+      {{"&yellow a", "&clear b"}, "yellow"},
+      {{"&yellow a", "&red b"}, "red"},
+      {{"x &red inside", "&yellow"}, "red"},
+      {{"&RED upper case does not count"}, "green"},
+  };
+  for (const auto& c : cases) {
+    TStringList l;
+    for (const auto& s : c.lines) l.Add(s);
+    EXPECT_EQ(StatusColour(l), c.colour);
+  }
+}
+
+TEST_F(ReportRun, EmptyDocumentsWriteAndLogNothing) {
+  for (const char* xml : {"", "  \r\n", "<root/>"}) {
+    UseConfig(xml);
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_TRUE(log->Lines.empty()) << xml;
+  }
+}
+
+TEST_F(ReportRun, MalformedOrMissingFileEndsTheRunWithItsError) {
+  UseConfig("<r><OutputFile name=\"a\"/><OutputFile name=\"b\">");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  ASSERT_EQ(log->AtLevel(5).size(), 1u);
+  EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:" + form->ConfigFileName, 0), 0u);
+  EXPECT_FALSE(Published("a"));
+
+  form->ConfigFileName = bin() + "/absent.xml";
+  form->bGoClick();
+  EXPECT_EQ(log->AtLevel(5).back(), "Erreur sur bGo.Click:Fichier introuvable ou illisible: " +
+                                        bin() + "/absent.xml");
+}
+
+TEST_F(ReportRun, RequiredSettingsEndTheRun) {
+  const char* cases[] = {
+      "<r><OutputFile/><OutputFile name=\"after\"/></r>",
+      "<r><OutputFile runstart=\"7h\" name=\"x\"/><OutputFile name=\"after\"/></r>",
+      "<r><Holidays><d date=\"2024-12-25\"/></Holidays><OutputFile name=\"after\"/></r>",
+      "<r><ResultFileViaEmail SMTPSERVER=\"m\" SMTPPORT=\"x\"/><OutputFile name=\"after\"/></r>",
+      "<r><OutputFile name=\"x\"><Test type=\"12\"/></OutputFile><OutputFile name=\"after\"/></r>",
+  };
+  for (const char* xml : cases) {
+    UseConfig(xml);
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_FALSE(Published("after")) << xml;
+    ASSERT_FALSE(log->AtLevel(5).empty()) << xml;
+    EXPECT_EQ(log->AtLevel(5).back().rfind("Erreur sur bGo.Click:", 0), 0u) << xml;
+  }
+}
+
+TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
+  platform::CreateDirectories(bb() + "/sub");
+  for (const char* name : {"../evil", "..", "sub/x", "sub\\x", ""}) {
+    UseConfig(std::string("<r><OutputFile name=\"") + name + "\"/></r>");
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    ASSERT_FALSE(log->AtLevel(5).empty()) << name;
+    EXPECT_EQ(log->AtLevel(5).back(),
+              std::string("Erreur sur bGo.Click:Nom de fichier de statut refusé (il sortirait du "
+                          "répertoire externe): \"") + name + "\"");
+  }
+  EXPECT_FALSE(Exists(dir.file("evil")));
+  EXPECT_FALSE(Exists(dir.file("evil.tmp")));
+  EXPECT_FALSE(Exists(bb() + "/sub/x"));
+}
+
+TEST_F(ReportRun, StaleTemporaryFileIsReplaced) {
+  WriteText(bb() + "/o.tmp", "old garbage");
+  WriteText(bb() + "/o", "previous status");
+  UseConfig("<r><OutputFile name=\"o\"/></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_FALSE(Published("o.tmp"));
+  EXPECT_EQ(Status("o").rfind("POSTE1:green", 0), 0u);
+}
+
+TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
+  form->EditBB_ExternalPath.Text = dir.file("missing-dir");
+  UseConfig("<r><OutputFile name=\"o\"/></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  ASSERT_EQ(log->AtLevel(5).size(), 1u);
+  EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:Impossible de créer le fichier " +
+                                         dir.file("missing-dir") + "/o.tmp",
+                                     0),
+            0u);
+}
+
+TEST_F(ReportRun, ForwardingSwitchesActOnWhatFollowsThemAndStayOn) {
+  std::vector<std::string> mailed, uploaded;
+  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
+  form->SendResultViaWebService = [&](TFormKorvane&, const std::string& p) { uploaded.push_back(p); };
+  UseConfig("<r><OutputFile name=\"first\"/>"
+            "<ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"2525\"/>"
+            "<OutputFile name=\"second\"/><ResultFileViaWebService/></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_EQ(mailed, std::vector<std::string>{bb() + "/second"});
+  EXPECT_TRUE(uploaded.empty());
+  EXPECT_EQ(form->SMTPSendResult.Host, "relay");
+  EXPECT_EQ(form->SMTPSendResult.Port, 2525);
+  RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));
+  EXPECT_EQ(mailed.size(), 3u);
+  EXPECT_EQ(uploaded, (std::vector<std::string>{bb() + "/first", bb() + "/second"}));
+  EXPECT_TRUE(form->cbResultEmail.Checked);
+  EXPECT_TRUE(form->cbResultWebService.Checked);
+}
+
+TEST_F(ReportRun, HolidaysApplyToTheGroupsThatFollowThem) {
+  UseConfig("<r><OutputFile name=\"before\"><Test Description=\"A\" type=\"10\"><Path>" + data() +
+            "/*</Path></Test></OutputFile>"
+            "<Holidays><jour date=\"2024-03-05\" name=\"Fête\"/></Holidays>"
+            "<OutputFile name=\"after\"><Test Description=\"B\" type=\"10\"><Path>" + data() +
+            "/*</Path></Test></OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_EQ(form->Holidays.Value("2024-03-05"), "Fête");
+  EXPECT_EQ(Status("before").find("&blue"), std::string::npos);
+  // No last result: the whole blue line stands behind a blank.
+  EXPECT_NE(Status("after").find("\r\n &blue TOTAL FILE(S): B:  >>NON TESTÉ CAR FÉRIÉ: FÊTE\r\n"),
+            std::string::npos)
+      << Status("after");
+}
+
+TEST_F(ReportRun, ValidationGroupsPublishNothingButRecordTheirVerdict) {
+  UseConfig("<r><validation name=\"v\"><Test Description=\"V\" type=\"10\" "
+            "ResultatPourValidation=\"PARTAGE\"><Path>" + data() + "/*</Path>"
+            "<LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test></validation></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_FALSE(Published("v"));
+  EXPECT_EQ(form->ListBoxValidation.Value("PARTAGE"), "True");
+  EXPECT_TRUE(form->ListBoxReturn.Empty());
+}
+
+}  // namespace
+}  // namespace korvane::testkit
