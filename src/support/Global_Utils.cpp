@@ -12,9 +12,10 @@ namespace {
 // arguments are ignored rather than wrapped around.
 constexpr size_t kMaxExaminedArgs = 255;
 
+// Never freed: file name templates are still expanded by loggers at exit.
 std::vector<std::string>& Args() {
-  static std::vector<std::string> args;
-  return args;
+  static auto* args = new std::vector<std::string>;
+  return *args;
 }
 
 }  // namespace
