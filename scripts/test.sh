@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, starts the real servers the
+# integration tests talk to (tests/peers/*.sh), runs the whole test suite and
+# exits with its status. The test runner's summary is the last thing printed.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
+export KORVANE_BUILD_DIR="$build_dir"
+
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+
+# --- Peers -------------------------------------------------------------------
+# Each peer script is called as "NAME.sh start DIR" and "NAME.sh stop DIR" with
+# a scratch directory of its own. "start" returns once the server is ready and
+# leaves its process id in DIR/pid and, for the tests, KEY=value lines in
+# DIR/env. Whatever happens, each started peer is stopped when this script
+# ends, by the process id it recorded, never by name.
+peers_root="${build_dir}/peers"
+export KORVANE_PEERS_DIR="$peers_root"
+started=()
+peer_failed=0
+
+stop_by_pid() {
+  local pidfile="$1" pid i
+  [ -s "$pidfile" ] || return 0
+  pid="$(cat "$pidfile")"
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for i in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+stop_peers() {
+  local name dir
+  for name in "${started[@]+"${started[@]}"}"; do
+    dir="${peers_root}/${name}"
+    timeout 60 bash "${root}/tests/peers/${name}.sh" stop "$dir" >>"${dir}/peer.log" 2>&1 || true
+    stop_by_pid "${dir}/pid"
+  done
+}
+trap stop_peers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+shopt -s nullglob
+for script in "${root}"/tests/peers/*.sh; do
+  name="$(basename "$script" .sh)"
+  dir="${peers_root}/${name}"
+  rm -rf "$dir" && mkdir -p "$dir"
+  started+=("$name")
+  echo "test: starting peer ${name}"
+  if ! timeout 300 bash "$script" start "$dir" >"${dir}/peer.log" 2>&1 </dev/null; then
+    echo "test: peer ${name} did not start; its log follows" >&2
+    sed 's/^/    /' "${dir}/peer.log" >&2
+    peer_failed=1
+    continue
+  fi
+  if [ -f "${dir}/env" ]; then
+    while IFS='=' read -r key value; do
+      case "$key" in '' | \#*) continue ;; esac
+      export "${key}=${value}"
+    done <"${dir}/env"
+  fi
+done
+shopt -u nullglob
+
+# --- Tests -------------------------------------------------------------------
+# Every test is bounded, so that a stuck test ends the run instead of hanging it.
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 </dev/null || status=$?
+if [ "$status" -eq 0 ] && [ "$peer_failed" -ne 0 ]; then
+  status=1
+fi
+exit "$status"
