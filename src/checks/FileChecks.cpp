@@ -92,11 +92,13 @@ std::string Graded(TFormKorvane& form, uint32_t value, const std::string& body) 
 }
 
 // The bound "now minus the attribute's minutes", when the Path element has it.
-std::optional<TDateTime> MinutesAgo(pugi::xml_node path, const char* attribute) {
+// Held in whole milliseconds so that a file exactly at a bound is reliably left
+// out, which day fractions cannot promise.
+std::optional<int64_t> MinutesAgo(pugi::xml_node path, const char* attribute) {
   const pugi::xml_attribute a = path.attribute(attribute);
   if (!a) return std::nullopt;
-  const int32_t minutes = StrToInt(a.value());
-  return platform::Now() - minutes * OneMinute;
+  const int64_t minutes = StrToInt(a.value());
+  return MilliSecondsOf(platform::Now()) - minutes * 60000;
 }
 
 // Whole minutes, an exact half going to the even neighbour; a file dated in the
@@ -117,8 +119,8 @@ void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::
   const std::string description = RequiredAttribute(test, "Description");
   const std::string path = RequiredChildText(test, "Path");
   const pugi::xml_node pathElement = test.child("Path");
-  const std::optional<TDateTime> newest = MinutesAgo(pathElement, "MaxMinutesOlderThanNow");
-  const std::optional<TDateTime> oldest = MinutesAgo(pathElement, "MinMinutesOlderThanNow");
+  const std::optional<int64_t> newest = MinutesAgo(pathElement, "MaxMinutesOlderThanNow");
+  const std::optional<int64_t> oldest = MinutesAgo(pathElement, "MinMinutesOlderThanNow");
   const std::string body = " TOTAL FILE(S): " + description + "->" + path + ":";
   Log("fCheck_Nb_Files_Folder: Begin", 200);
   Log("fCheck_Nb_Files_Folder: " + path, 200);
@@ -129,7 +131,7 @@ void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::
       ++count;
       return;
     }
-    const TDateTime modified = e.ModifiedLocal();
+    const int64_t modified = MilliSecondsOf(e.ModifiedLocal());
     if ((!oldest || modified > *oldest) && (!newest || modified < *newest)) ++count;
   });
   if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;

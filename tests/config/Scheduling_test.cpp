@@ -120,6 +120,8 @@ const ScheduleCase kCases[] = {
     Case("RunAtAcrossMidnightNeverFires", R"(runat="00:00:10")", "2024-12-18 00:00:40", false,
          "Testé à 00:00:10")
         .Ticks("2024-12-17 23:59:40"),
+    Case("RunAtOnPreviousTickStart", R"(runat="08:00")", "2024-12-18 08:01", false, "Testé à 08:00")
+        .Ticks("2024-12-18 08:00"),
     Case("RunAtFirstTickPast", R"(runat="08:00")", "2024-12-18 09:30", true),
     Case("RunAtFirstTickNotYet", R"(runat="10:00")", "2024-12-18 09:30", false, "Testé à 10:00"),
     Case("RunAtFromGroupIgnoresWindow", "", "2024-12-18 09:30", true)
