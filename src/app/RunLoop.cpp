@@ -1,0 +1,29 @@
+#include "app/RunLoop.h"
+
+namespace korvane {
+
+int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const TIdleWait& idle) {
+  const TStartupResult started = FormCreate(form, shell);
+  int status = 0;
+  if (started == TStartupResult::StartupError) {
+    status = 2;
+  } else if (!form.TerminateRequested && mode == TRunMode::Continuous) {
+    // The tick disables the timer while it works and enables it at its end; a
+    // tick that leaves it disabled has asked the application to terminate.
+    while (!form.TerminateRequested && form.TimerRun.Enabled) {
+      if (idle(form.TimerRun.Interval)) break;
+      form.TimerRunTimer();
+    }
+  }
+  if (form.TerminateRequested) {
+    status = 1;
+  } else if (status == 0) {
+    // The end the user asked for, as when the window is closed. A requested
+    // termination ends the program without closing its window.
+    FormClose(form);
+  }
+  FormDestroy(form);
+  return status;
+}
+
+}  // namespace korvane

@@ -1,0 +1,110 @@
+#include "app/Startup.h"
+
+#include <exception>
+
+#include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "support/Global_Utils.h"
+#include "support/IniFile.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kHostKey = "SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName";
+constexpr const char* kPathKey = "SOFTWARE\\Quest Software\\BigBrother\\bbnt\\ExternalPath";
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The Windows rule: the extension is the text from the last "." of the file
+// name on; a name without one (a Linux executable) simply gets Ext.
+std::string WithExtension(const std::string& name, const std::string& ext) {
+  const size_t dot = name.find_last_of('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+void ReadSettingsFile(TFormKorvane& form) {
+  const std::string name = SettingsFileName(form);
+  if (!platform::FileExists(name)) return;
+  const TIniFile ini(name);
+  form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
+  form.EditBB_ExternalPath.Text = ini.ReadString("Config", "dir", "");
+  form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");
+}
+
+void ReadCommandLine(TFormKorvane& form) {
+  GetParamValue("host", form.EditBB_Host.Text);
+  GetParamValue("dir", form.EditBB_ExternalPath.Text);
+  GetParamValue("webproxy", form.EditBB_WebProxy.Text);
+}
+
+// The Big Brother client's own keys, the last resort for host and path.
+// False when the client is not installed.
+bool ReadBigBrotherRegistry(TFormKorvane& form) {
+  platform::TRegistry reg(platform::RootKey::LocalMachine);
+  if (!reg.OpenKeyReadOnly(kHostKey)) return false;
+  form.EditBB_Host.Text = reg.ReadString("");
+  reg.CloseKey();
+  if (reg.OpenKeyReadOnly(kPathKey)) {
+    form.EditBB_ExternalPath.Text = reg.ReadString("");
+    reg.CloseKey();
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SettingsFileName(const TFormKorvane& form) {
+  return form.ExeDir() + WithExtension(FileNameOf(form.ExePath()), ".ini");
+}
+
+TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
+  std::string step = "Début";
+  try {
+    form.cbResultEmail.Checked = false;
+    form.cbResultWebService.Checked = false;
+    form.Caption = "Korvane Version " + form.VersionText();
+    AppLogger().Log("Ouverture " + form.Caption, 100, 0);
+
+    ReadSettingsFile(form);
+    ReadCommandLine(form);
+    AppLogger().Log("Proxy: " + form.EditBB_WebProxy.Text, 100, 0);
+    shell.HTTPWebNode.Agent = FileNameOf(form.ExePath()) + "/" + form.VersionText();
+    shell.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
+    form.LastResults.Clear();
+
+    step = "Avant Check registry";
+    if (form.EditBB_Host.Text.empty() && form.EditBB_ExternalPath.Text.empty() &&
+        !ReadBigBrotherRegistry(form)) {
+      AppLogger().Log("Pas de BigBrother d'installé (selon les registres)", 1, 0);
+      if (shell.ShowMessage) shell.ShowMessage("Pas de BigBrother d'installé");
+      form.Terminate();
+      return TStartupResult::NoBigBrother;
+    }
+
+    form.PreviousRunTime = TDateTime(-1.0);
+    form.LabelNextExecution.Caption = FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now());
+  } catch (const std::exception& e) {
+    AppLogger().Log("FormCreate Error (Etape " + step + "):" + e.what(), 5, 0);
+    return TStartupResult::StartupError;
+  }
+  // The tick handles its own errors.
+  form.TimerRunTimer();
+  return TStartupResult::FirstTickRan;
+}
+
+void FormClose(TFormKorvane& /*form*/) {
+  AppLogger().Log("Fermeture Korvane", 100, 0);
+}
+
+void FormDestroy(TFormKorvane& form) {
+  form.LastResults.Clear();
+  form.Holidays.Clear();
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+// Program entry. With a display the agent is a minimised window; without one,
+// or with --headless, the same model runs as a background agent; --once runs
+// start-up and a single tick, for cron jobs and checks of an installation.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Korvane01.h"
+#include "app/RunLoop.h"
+#include "app/Startup.h"
+#include "app/view/KorvaneWindow.h"
+#include "platform/FileSystem.h"
+#include "platform/StopSignals.h"
+#include "support/Global_Utils.h"
+#include "support/Win1252.h"
+
+namespace {
+
+bool HasFlag(const std::vector<std::string>& args, const char* flag) {
+  for (const std::string& a : args)
+    if (a == flag) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace korvane;
+  // Arguments arrive in the system's encoding (UTF-8); inside they are Windows-1252.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWin1252(argv[i]));
+  SetCommandLine(args);
+  const bool once = HasFlag(args, "--once");
+  const bool headless = once || HasFlag(args, "--headless");
+
+  // The configuration lies beside the executable, wherever it is started from.
+  TFormKorvane form(platform::ExecutablePath());
+  TStartupShell shell;
+  platform::StopSignals stop;
+  if (!headless && view::DisplayAvailable()) return view::RunWindow(form, shell, stop);
+
+  shell.ShowMessage = [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", Win1252ToUtf8(message).c_str());
+  };
+  return RunHeadless(form, shell, once ? TRunMode::Once : TRunMode::Continuous,
+                     [&stop](int ms) { return stop.Wait(ms); });
+}

@@ -1,0 +1,119 @@
+// The window's event loop stands in for the message loop: an FLTK time-out is
+// the cycle timer, the stop descriptor a request to close.
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+
+#include "app/view/KorvaneWindow.h"
+#include "app/view/MainWindow.h"
+#include "support/Win1252.h"
+
+namespace korvane::view {
+
+namespace {
+
+// A time-out that comes while a report run waits for an external tool (the
+// loop runs inside it then) tries again a little later.
+constexpr double kBusyRetrySeconds = 1.0;
+
+class TWindowLoop {
+ public:
+  TWindowLoop(TFormKorvane& form, platform::StopSignals& stop)
+      : form_(form), stop_(stop), window_(form) {
+    window_.OnGo = [this] { Go(); };
+    window_.OnClose = [this] { Close(); };
+  }
+
+  int Run(TStartupShell& shell) {
+    form_.View = &window_;
+    shell.ShowMessage = [](const std::string& message) {
+      fl_message_title("Korvane");
+      fl_alert("%s", Win1252ToUtf8(message).c_str());
+    };
+    const TStartupResult started = FormCreate(form_, shell);
+    if (!form_.TerminateRequested) {
+      window_.Refresh();
+      // Iconizing a window not yet shown maps it with the iconic initial state.
+      window_.Window().position((Fl::w() - window_.Window().w()) / 2,
+                                (Fl::h() - window_.Window().h()) / 2);
+      window_.Window().iconize();
+      if (started == TStartupResult::FirstTickRan) ArmTimer();
+      Fl::add_fd(stop_.Descriptor(), FL_READ, OnStopSignal, this);
+      Fl::run();
+      Fl::remove_fd(stop_.Descriptor());
+      Fl::remove_timeout(OnTimer, this);
+    }
+    form_.View = nullptr;
+    FormDestroy(form_);
+    return form_.TerminateRequested ? 1 : 0;
+  }
+
+ private:
+  bool Busy() const { return busy_ || form_.RunInProgress(); }
+
+  void ArmTimer() {
+    if (form_.TimerRun.Enabled) Fl::add_timeout(form_.TimerRun.Interval / 1000.0, OnTimer, this);
+  }
+
+  // One tick; the next is armed from its end, so ticks never overlap.
+  static void OnTimer(void* self) {
+    auto* me = static_cast<TWindowLoop*>(self);
+    if (me->Busy()) {
+      Fl::repeat_timeout(kBusyRetrySeconds, OnTimer, self);
+      return;
+    }
+    me->busy_ = true;
+    me->form_.TimerRunTimer();
+    me->busy_ = false;
+    me->window_.Refresh();
+    me->AfterWork();
+    if (!me->form_.TerminateRequested && me->window_.Window().shown()) me->ArmTimer();
+  }
+
+  // The Go button: one report run on what the last tick left, never a second
+  // one inside a running one.
+  void Go() {
+    if (Busy()) return;
+    busy_ = true;
+    form_.bGoClick();
+    busy_ = false;
+    window_.Refresh();
+    AfterWork();
+  }
+
+  void Close() {
+    // Closing during a run waits for the run to end: the window owns its state.
+    if (Busy()) {
+      closePending_ = true;
+      return;
+    }
+    FormClose(form_);
+    window_.Window().hide();
+  }
+
+  void AfterWork() {
+    if (form_.TerminateRequested)
+      window_.Window().hide();
+    else if (closePending_)
+      Close();
+  }
+
+  static void OnStopSignal(int, void* self) {
+    auto* me = static_cast<TWindowLoop*>(self);
+    if (me->stop_.Requested()) me->Close();
+  }
+
+  TFormKorvane& form_;
+  platform::StopSignals& stop_;
+  TMainWindow window_;
+  bool busy_ = false;
+  bool closePending_ = false;
+};
+
+}  // namespace
+
+int RunWindow(TFormKorvane& form, TStartupShell& shell, platform::StopSignals& stop) {
+  TWindowLoop loop(form, stop);
+  return loop.Run(shell);
+}
+
+}  // namespace korvane::view

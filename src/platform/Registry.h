@@ -1,0 +1,48 @@
+// Read access to the system registry, the way the agent finds the Big Brother
+// client's settings. Where the system has no registry, an export of the keys in
+// the .reg text format that Windows' registry editor writes stands in for it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/Exceptions.h"
+
+namespace korvane::platform {
+
+// A registry that cannot be read, or a value of another type than asked for.
+class ERegistryException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "ERegistryException"; }
+};
+
+enum class RootKey { CurrentUser, LocalMachine };
+
+class TRegistry {
+ public:
+  explicit TRegistry(RootKey root = RootKey::LocalMachine);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  // Opens Key (a path below the root, "\"-separated, without regard to case).
+  // False when there is no such key; ERegistryException when the registry
+  // itself cannot be read.
+  bool OpenKeyReadOnly(const std::string& Key);
+  // The string value Name of the open key ("" for its unnamed value). Empty text
+  // when there is no such value or no open key; ERegistryException when the
+  // value is not a string.
+  std::string ReadString(const std::string& Name);
+  void CloseKey();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Where the stand-in export lies: the file named by KORVANE_REGISTRY_FILE when
+// that variable is set, else /etc/korvane/registry.reg.
+std::string RegistryFileName();
+
+}  // namespace korvane::platform
