@@ -1,0 +1,38 @@
+#include "logging/uLogFile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/SystemText.h"
+#include "support/Application.h"
+#include "support/Global_File.h"
+
+namespace korvane {
+
+std::string ParamValue(const TStringList& Params, int Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= Params.Count()) return std::string();
+  return std::string(TStringList::ValueOf(Params[static_cast<size_t>(Index)]));
+}
+
+std::string AbsoluteLogFileName(const std::string& Name) {
+  return GlobalFile().GetAbsoluteFileName(Name, ApplicationExeDir());
+}
+
+void ResetLogFile(const std::string& FileName, bool Append) {
+  if (Append && platform::FileExists(FileName))
+    platform::AppendFile(FileName, std::string_view());
+  else
+    platform::WriteFile(FileName, std::string_view());
+}
+
+void AppendLogText(const std::string& FileName, const std::string& Text) {
+  platform::AppendFile(FileName, platform::ToSystemCodePage(Text));
+}
+
+void RewriteLogText(const std::string& FileName, bool Append, const std::string& Text) {
+  const std::string bytes = platform::ToSystemCodePage(Text);
+  if (Append && platform::FileExists(FileName))
+    platform::AppendFile(FileName, bytes);
+  else
+    platform::WriteFile(FileName, bytes);
+}
+
+}  // namespace korvane

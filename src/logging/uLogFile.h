@@ -1,0 +1,30 @@
+// What the file and memory loggers share: reading their parameters and the
+// three ways they touch a log file. Every write opens and closes the file, so
+// the file is complete and unlocked between writes.
+#pragma once
+
+#include <string>
+
+#include "support/StringList.h"
+
+namespace korvane {
+
+// The text of Params entry Index after its first "=", or empty text for a
+// negative Index.
+std::string ParamValue(const TStringList& Params, int Index);
+
+// The absolute name of an expanded log file name: against the executable's
+// directory, whatever the current directory.
+std::string AbsoluteLogFileName(const std::string& Name);
+
+// Makes the file ready for appending: kept when Append is asked and it exists,
+// otherwise created empty. EInOutError on failure.
+void ResetLogFile(const std::string& FileName, bool Append);
+// Appends Text (Windows-1252) in the system's code page, creating the file
+// when missing. EInOutError on failure.
+void AppendLogText(const std::string& FileName, const std::string& Text);
+// The second attempt after a failed append: the file opened by name again
+// (kept or created empty by Append) and Text written.
+void RewriteLogText(const std::string& FileName, bool Append, const std::string& Text);
+
+}  // namespace korvane
