@@ -1,5 +1,6 @@
 #include "support/DateTime.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -143,77 +144,66 @@ int64_t LocalDateTimeToUnix(TDateTime dt) {
   return static_cast<int64_t>(std::mktime(&tm));
 }
 
+namespace {
+
+// One letter group: how many pattern characters it takes and the text it gives.
+// `afterHour` tells whether the nearest preceding letter group was an hour group.
+size_t FormatGroup(char letter, size_t run, const DateParts& p, bool& afterHour,
+                   std::string& out) {
+  // Groups of one letter write the number as it is; groups of two pad to two digits.
+  const auto oneOrTwo = [&](int value) {
+    const size_t len = run >= 2 ? 2 : 1;
+    out += len == 2 ? Pad(value, 2) : std::to_string(value);
+    return len;
+  };
+  const bool wasAfterHour = afterHour;
+  afterHour = false;
+  switch (letter) {
+    case 'y':
+      out += run <= 2 ? Pad(p.Year % 100, 2) : Pad(p.Year, 4);
+      return run;
+    case 'm':
+      return oneOrTwo(wasAfterHour ? p.Minute : p.Month);
+    case 'd':
+      return oneOrTwo(p.Day);
+    case 'h':
+      afterHour = true;
+      return oneOrTwo(p.Hour);
+    case 'n':
+      return oneOrTwo(p.Minute);
+    case 's':
+      return oneOrTwo(p.Second);
+    default: {  // 'z'
+      const size_t len = run >= 3 ? 3 : 1;
+      out += len == 3 ? Pad(p.MSec, 3) : std::to_string(p.MSec);
+      return len;
+    }
+  }
+}
+
+bool IsGroupLetter(char c) {
+  return c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 'n' || c == 's' || c == 'z';
+}
+
+}  // namespace
+
 std::string FormatDateTime(const std::string& pattern, TDateTime dt) {
   const DateParts p = DecodeDateTime(dt);
   std::string out;
-  bool afterHour = false;  // the nearest preceding letter group was an hour group
+  bool afterHour = false;
   const size_t n = pattern.size();
   for (size_t i = 0; i < n;) {
-    const char c = static_cast<char>(pattern[i] | 0x20);
-    size_t run = 1;
-    while (i + run < n && static_cast<char>(pattern[i + run] | 0x20) == c) ++run;
-    auto take = [&](size_t len) { i += len; };
-    switch (pattern[i]) {
-      case 'y': case 'Y':
-        out += run <= 2 ? Pad(p.Year % 100, 2) : Pad(p.Year, 4);
-        take(run);
-        afterHour = false;
-        break;
-      case 'm': case 'M': {
-        const size_t len = run >= 2 ? 2 : 1;
-        const int v = afterHour ? p.Minute : p.Month;
-        out += len == 2 ? Pad(v, 2) : std::to_string(v);
-        take(len);
-        afterHour = false;
-        break;
-      }
-      case 'd': case 'D': {
-        const size_t len = run >= 2 ? 2 : 1;
-        out += len == 2 ? Pad(p.Day, 2) : std::to_string(p.Day);
-        take(len);
-        afterHour = false;
-        break;
-      }
-      case 'h': case 'H': {
-        const size_t len = run >= 2 ? 2 : 1;
-        out += len == 2 ? Pad(p.Hour, 2) : std::to_string(p.Hour);
-        take(len);
-        afterHour = true;
-        break;
-      }
-      case 'n': case 'N': {
-        const size_t len = run >= 2 ? 2 : 1;
-        out += len == 2 ? Pad(p.Minute, 2) : std::to_string(p.Minute);
-        take(len);
-        afterHour = false;
-        break;
-      }
-      case 's': case 'S': {
-        const size_t len = run >= 2 ? 2 : 1;
-        out += len == 2 ? Pad(p.Second, 2) : std::to_string(p.Second);
-        take(len);
-        afterHour = false;
-        break;
-      }
-      case 'z': case 'Z': {
-        const size_t len = run >= 3 ? 3 : 1;
-        out += len == 3 ? Pad(p.MSec, 3) : std::to_string(p.MSec);
-        take(len);
-        afterHour = false;
-        break;
-      }
-      case '/':
-        out += '-';
-        take(1);
-        break;
-      case ':':
-        out += ':';
-        take(1);
-        break;
-      default:
-        out += pattern[i];
-        take(1);
+    const char c = static_cast<char>(pattern[i] | 0x20);  // letter groups in either case
+    if (!IsGroupLetter(c) || !std::isalpha(static_cast<unsigned char>(pattern[i]))) {
+      out += pattern[i] == '/' ? '-' : pattern[i];  // "/" is the date separator
+      ++i;
+      continue;
     }
+    size_t run = 1;
+    while (i + run < n && static_cast<char>(pattern[i + run] | 0x20) == c &&
+           std::isalpha(static_cast<unsigned char>(pattern[i + run])))
+      ++run;
+    i += FormatGroup(c, run, p, afterHour, out);
   }
   return out;
 }
