@@ -38,6 +38,7 @@ void TMainWindow::SetText(Fl_Widget* w, const std::string& win1252) {
 Fl_Box* TMainWindow::AddLabel(int x, int y, int w, int h, const std::string& win1252) {
   auto* box = new Fl_Box(x, y, w, h);
   box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  box->labelsize(12);
   SetText(box, win1252);
   return box;
 }
@@ -87,12 +88,12 @@ void TMainWindow::BuildMonitoringTab(int x, int y, int w, int h) {
         if (me->OnGo) me->OnGo();
       },
       this);
-  AddLabel(x + 80, y + 6, 130, 16, "Dernière exécution :");
-  lastExecution_ = AddLabel(x + 210, y + 6, 140, 16, "");
-  AddLabel(x + 80, y + 22, 130, 16, "Prochaine exécution :");
-  nextExecution_ = AddLabel(x + 210, y + 22, 140, 16, "");
-  AddLabel(x + 360, y + 6, 70, 16, "Résultats");
-  progress_ = new Fl_Progress(x + 430, y + 8, w - 438, 14);
+  AddLabel(x + 76, y + 6, 126, 16, "Dernière exécution :");
+  lastExecution_ = AddLabel(x + 204, y + 6, 130, 16, "");
+  AddLabel(x + 76, y + 22, 126, 16, "Prochaine exécution :");
+  nextExecution_ = AddLabel(x + 204, y + 22, 130, 16, "");
+  AddLabel(x + 344, y + 6, 64, 16, "Résultats");
+  progress_ = new Fl_Progress(x + 410, y + 8, w - 418, 14);
   lists_[0] = {&form_.ListBoxReturn, AddList(x + 8, y + 42, w - 16, 74)};
   AddLabel(x + 8, y + 118, 100, 16, "Validation");
   AddLabel(x + w / 2 + 4, y + 118, 100, 16, "Perf Data");

@@ -1,0 +1,102 @@
+#include "platform/RegFile.h"
+
+#include <gtest/gtest.h>
+
+#include "StartupFixture.h"
+#include "platform/Registry.h"
+
+namespace korvane::testkit {
+namespace {
+
+using platform::RegFile;
+
+const std::string kKey =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName";
+
+// UTF-16 LE with byte order mark, as the registry editor saves version 5 exports.
+std::string Utf16Le(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+TEST(RegFile, Regedit4StringsWithEscapes) {
+  const RegFile f = RegFile::Parse(
+      "REGEDIT4\r\n\r\n"
+      "; exported\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName]\r\n"
+      "@=\"POSTE\\\"1\\\"\"\r\n"
+      "\"Chemin\"=\"C:\\\\BB\\\\ext\"\r\n"
+      "\"Nom \\\"cit\xE9\\\"\"=\"\xE9t\xE9\"\r\n");
+  ASSERT_TRUE(f.HasKey(kKey));
+  ASSERT_NE(f.Find(kKey, ""), nullptr);
+  EXPECT_EQ(f.Find(kKey, "")->Data, "POSTE\"1\"");
+  EXPECT_EQ(f.Find(kKey, "chemin")->Data, "C:\\BB\\ext");
+  EXPECT_EQ(f.Find(kKey, "NOM \"CIT\xC9\"")->Data, "\xE9t\xE9");
+  EXPECT_EQ(f.Find(kKey, "absent"), nullptr);
+}
+
+TEST(RegFile, Version5Utf16WithBom) {
+  const RegFile f = RegFile::Parse(
+      Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+              u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\ExternalPath]\r\n"
+              u"@=\"D:\\\\Big Brother\\\\Ext\u00e9rieur \u20ac\"\r\n"
+              u"\"Expand\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,\\\r\n"
+              u"  00,00\r\n"));
+  const std::string key =
+      "hkey_local_machine\\software\\quest software\\BIGBROTHER\\bbnt\\ExternalPath";
+  ASSERT_NE(f.Find(key, ""), nullptr);
+  EXPECT_EQ(f.Find(key, "")->Data, "D:\\Big Brother\\Ext\xE9rieur \x80");
+  ASSERT_NE(f.Find(key, "Expand"), nullptr);
+  EXPECT_EQ(f.Find(key, "Expand")->Type, RegFile::ValueType::ExpandString);
+  EXPECT_EQ(f.Find(key, "Expand")->Data, "%TEMP%");
+}
+
+TEST(RegFile, ParentsExistAndDeletionsApply) {
+  const RegFile f = RegFile::Parse(
+      "REGEDIT4\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"y\"=-\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\AB]\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone\\Sub]\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\n");
+  EXPECT_TRUE(f.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\A"));
+  EXPECT_FALSE(f.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\C"));
+  EXPECT_FALSE(f.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"));
+  EXPECT_FALSE(f.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone\\Sub"));
+  EXPECT_NE(f.Find("HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B", "x"), nullptr);
+  EXPECT_EQ(f.Find("HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B", "y"), nullptr);
+}
+
+TEST(RegFile, UnknownHeaderIsRefused) {
+  for (const char* text : {"", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n", "REGEDIT5\n"})
+    EXPECT_THROW(RegFile::Parse(text), platform::ERegistryException) << text;
+}
+
+class RegistryStandIn : public StartupFixture {};
+
+TEST_F(RegistryStandIn, ReadsKeysBelowTheRootFromTheExport) {
+  WriteRegistry(BigBrotherKeys("POSTE1", "C:\\BB\\ext"));
+  platform::TRegistry reg(platform::RootKey::LocalMachine);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\Quest Software\\BigBrother\\bbnt\\ExternalPath"));
+  EXPECT_EQ(reg.ReadString(""), "C:\\BB\\ext");
+  EXPECT_EQ(reg.ReadString("absent"), "");
+  reg.CloseKey();
+  EXPECT_EQ(reg.ReadString(""), "");
+  EXPECT_FALSE(reg.OpenKeyReadOnly("SOFTWARE\\Quest Software\\BigBrother\\bbnt\\Nothing"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\quest software\\bigbrother\\bbnt"));
+  EXPECT_EQ(reg.ReadString("version"), "1.08d");
+  platform::TRegistry user(platform::RootKey::CurrentUser);
+  EXPECT_FALSE(user.OpenKeyReadOnly("SOFTWARE\\Quest Software\\BigBrother\\bbnt"));
+}
+
+TEST_F(RegistryStandIn, ExportNamedByTheEnvironment) {
+  EXPECT_EQ(platform::RegistryFileName(), dir.file("registry.reg"));
+  ScopedEnv unset("KORVANE_REGISTRY_FILE", "");
+  EXPECT_EQ(platform::RegistryFileName(), "/etc/korvane/registry.reg");
+}
+
+}  // namespace
+}  // namespace korvane::testkit

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "StartupFixture.h"
+
+namespace korvane::testkit {
+namespace {
+
+class Startup : public StartupFixture {};
+
+// Where host and external path come from, in the order the station is read.
+// "@BB@" stands for the scratch external directory.
+struct SettingsCase {
+  const char* name;
+  const char* settings;  // settings file content, nullptr: no file
+  std::vector<std::string> args;
+  const char* alias;  // registry keys; nullptr: no export at all, "": key left out
+  const char* path;
+  const char* host;  // expected settings holders
+  const char* dir;
+  const char* proxy;
+};
+
+const SettingsCase kSettingsCases[] = {
+    {"SettingsFileOnly",
+     "[Config]\r\nhost=POSTE1\r\ndir=@BB@\r\nwebproxy=proxy:3128\r\n",
+     {},
+     "REGHOST",
+     "/reg",
+     "POSTE1",
+     "@BB@",
+     "proxy:3128"},
+    {"CommandLineOverSettingsFile",
+     "[Config]\nhost=POSTE9\ndir=@BB@\nwebproxy=old:1\n",
+     {"HOST=POSTE1", "webproxy=new:2", "verbose"},
+     nullptr,
+     nullptr,
+     "POSTE1",
+     "@BB@",
+     "new:2"},
+    {"HostWithoutPathLeavesRegistryUnread",
+     "[config]\nHost=POSTE1\n",
+     {},
+     "REGHOST",
+     "/reg",
+     "POSTE1",
+     "",
+     ""},
+    {"PathWithoutHostLeavesRegistryUnread",
+     nullptr,
+     {"dir=@BB@"},
+     "REGHOST",
+     "/reg",
+     "",
+     "@BB@",
+     ""},
+    {"RegistryWhenHostAndPathAreEmpty",
+     "[Config]\nwebproxy=p:8080\n",
+     {},
+     "POSTE1",
+     "@BB@",
+     "POSTE1",
+     "@BB@",
+     "p:8080"},
+    {"RegistryHostWithoutPath", nullptr, {}, "POSTE1", "", "POSTE1", "", ""},
+};
+
+class StartupSettings : public StartupFixture, public ::testing::WithParamInterface<SettingsCase> {
+ protected:
+  std::string Sub(std::string s) const {
+    for (size_t at; (at = s.find("@BB@")) != std::string::npos;) s.replace(at, 4, bb());
+    return s;
+  }
+};
+
+TEST_P(StartupSettings, FillsTheSettingsHoldersAndRunsTheFirstTick) {
+  const SettingsCase& c = GetParam();
+  if (c.settings) Settings(Sub(c.settings));
+  std::vector<std::string> args;
+  for (const auto& a : c.args) args.push_back(Sub(a));
+  SetCommandLine(args);
+  if (c.alias) WriteRegistry(BigBrotherKeys(c.alias, Sub(c.path)));
+  // Without an external directory nothing may be published (it would go to "/").
+  const bool publishes = std::string(c.dir) == "@BB@";
+  WriteText(bin() + "/" + std::string(c.host) + ".xml",
+            publishes ? "<r><OutputFile name=\"poste\"/></r>" : "<r/>");
+  clock.Set(At(2024, 3, 5, 9, 30, 0));
+
+  EXPECT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  EXPECT_EQ(form->EditBB_Host.Text, c.host);
+  EXPECT_EQ(form->EditBB_ExternalPath.Text, Sub(c.dir));
+  EXPECT_EQ(form->EditBB_WebProxy.Text, c.proxy);
+  EXPECT_EQ(shell.HTTPWebNode.Proxy, c.proxy);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(form->TerminateRequested);
+  // The first tick ran at once and re-armed the timer.
+  EXPECT_EQ(form->PreviousRunTime, At(2024, 3, 5, 9, 30, 0));
+  EXPECT_TRUE(form->TimerRun.Enabled);
+  EXPECT_TRUE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_EQ(Published("poste"), publishes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSettings, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, OpensWithCaptionVersionAndProxyLines) {
+  form->cbResultEmail.Checked = form->cbResultWebService.Checked = true;
+  form->LastResults.SetValue("Ancien", "&green X");
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\nwebproxy=proxy.lan:3128\n");
+  WriteText(bin() + "/POSTE1.xml", "<r/>");
+
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  ASSERT_FALSE(form->VersionText().empty());
+  EXPECT_EQ(form->Caption, "Korvane Version " + form->VersionText());
+  const std::vector<std::string> expected = {"Ouverture Korvane Version " + form->VersionText(),
+                                             "Proxy: proxy.lan:3128"};
+  EXPECT_EQ(log->AtLevel(100), expected);
+  EXPECT_FALSE(form->cbResultEmail.Checked);
+  EXPECT_FALSE(form->cbResultWebService.Checked);
+  EXPECT_EQ(form->LastResults.Count(), 0u);
+  EXPECT_EQ(shell.HTTPWebNode.Agent, "test_app/" + form->VersionText());
+  EXPECT_EQ(shell.HTTPWebNode.Proxy, "proxy.lan:3128");
+}
+
+TEST_F(Startup, WithoutBigBrotherTheProgramEndsBeforeAnyTick) {
+  for (const bool exportPresent : {false, true}) {
+    SCOPED_TRACE(exportPresent ? "export without the client's keys" : "no export at all");
+    if (exportPresent) WriteRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n");
+    log->Lines.clear();
+    log->Levels.clear();
+    messages.clear();
+    form->TerminateRequested = false;
+
+    EXPECT_EQ(FormCreate(*form, shell), TStartupResult::NoBigBrother);
+    EXPECT_EQ(log->AtLevel(1),
+              std::vector<std::string>{"Pas de BigBrother d'installé (selon les registres)"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Pas de BigBrother d'installé"});
+    EXPECT_TRUE(form->TerminateRequested);
+    EXPECT_FALSE(form->TimerRun.Enabled);
+    EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+    EXPECT_EQ(form->PreviousRunTime, TDateTime(-1.0));
+  }
+}
+
+TEST_F(Startup, ErrorIsLoggedWithItsStepAndLeavesTheTimerOff) {
+  // A registry export that is not one: the administrator's mistake shows.
+  WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n");
+  EXPECT_EQ(FormCreate(*form, shell), TStartupResult::StartupError);
+  EXPECT_EQ(log->AtLevel(5),
+            std::vector<std::string>{"FormCreate Error (Etape Avant Check registry):Fichier de "
+                                     "registre non reconnu (en-tête \"[HKEY_LOCAL_MACHINE\\"
+                                     "SOFTWARE]\")"});
+  EXPECT_FALSE(form->TerminateRequested);
+  EXPECT_FALSE(form->TimerRun.Enabled);
+  EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Startup, RegistryValueOfAnotherTypeIsAStartupError) {
+  WriteRegistry(
+      "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName]\r\n"
+      "@=dword:00000001\r\n");
+  EXPECT_EQ(FormCreate(*form, shell), TStartupResult::StartupError);
+  EXPECT_EQ(log->AtLevel(5),
+            std::vector<std::string>{"FormCreate Error (Etape Avant Check "
+                                     "registry):Type de données incorrect pour ''"});
+}
+
+TEST_F(Startup, CloseLogsTheEndAndDestroyReleasesTheLists) {
+  form->LastResults.SetValue("A", "&green A");
+  form->Holidays.SetValue("2024-12-25", "Noel");
+  FormClose(*form);
+  FormDestroy(*form);
+  EXPECT_EQ(log->AtLevel(100), std::vector<std::string>{"Fermeture Korvane"});
+  EXPECT_EQ(form->LastResults.Count(), 0u);
+  EXPECT_EQ(form->Holidays.Count(), 0u);
+}
+
+TEST_F(Startup, SettingsFileIsTheExecutableNameWithIni) {
+  const struct {
+    const char* exe;
+    const char* ini;
+  } cases[] = {{"/opt/korvane/korvane", "/opt/korvane/korvane.ini"},
+               {"/opt/k.d/Korvane.exe", "/opt/k.d/Korvane.ini"},
+               {"/opt/k.d/korvane-2", "/opt/k.d/korvane-2.ini"}};
+  for (const auto& c : cases) {
+    TFormKorvane other(c.exe);
+    EXPECT_EQ(SettingsFileName(other), c.ini) << c.exe;
+  }
+}
+
+TEST_F(Startup, GoRightAfterATickRecallsTheLastResultsWithoutPublishing) {
+  WriteText(data() + "/a.log", "x");
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
+  WriteText(bin() + "/POSTE1.xml",
+            "<r><OutputFile name=\"poste\"><Test Description=\"Fichiers\" type=\"10\"><Path>" +
+                data() + "/*.log</Path></Test></OutputFile></r>");
+  clock.Set(At(2024, 3, 5, 9, 30, 0));
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  ASSERT_TRUE(Published("poste"));
+  const std::string lastResult = form->LastResults.Value("Fichiers");
+  ASSERT_NE(lastResult.find("(09:30:00)"), std::string::npos) << lastResult;
+  platform::DeleteFile(bb() + "/poste");
+  log->Lines.clear();
+
+  clock.AdvanceSeconds(5);
+  form->bGoClick();
+  EXPECT_FALSE(Published("poste"));
+  EXPECT_TRUE(log->Contains("--Dernier test trop récent (RunEach=5)"));
+  EXPECT_FALSE(log->Contains("On effectue le test"));
+  EXPECT_EQ(form->LastResults.Value("Fichiers"), lastResult);
+  EXPECT_EQ(form->ListBoxReturn.Count(), 0u);  // emptied at the end of the group
+}
+
+}  // namespace
+}  // namespace korvane::testkit
