@@ -1,10 +1,14 @@
 // The single entry point of logging: every part of the agent logs with
 // AppLogger().Log(message, level, 0), and the application logger hands the
-// message to each of its loggers in turn.
+// message to each of its loggers in turn. The loggers come from AppLogger.xml
+// beside the executable (the element of this station, else AllStations; in it
+// the element of this program, else AllApplications) and from AddLogger.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -20,25 +24,64 @@ class TApplicationLogger {
   TApplicationLogger& operator=(const TApplicationLogger&) = delete;
 
   // Never throws into the code that logged: a failing logger is reported on
-  // standard error and the message still goes to the others.
+  // standard error (once for each new error) and the message still goes to the
+  // others.
   void Log(const std::string& Msg, uint8_t Level, int32_t SpecificLog);
 
+  // Appends a logger unless it is null or already in the list.
   void AddLogger(std::unique_ptr<TLogger> logger);
   // Removes a logger without freeing it (for loggers a test owns).
   std::unique_ptr<TLogger> RemoveLogger(TLogger* logger);
   size_t LoggerCount() const { return Loggers.size(); }
   TLogger* GetLogger(size_t index) const;
+  // Frees every logger, first to last.
   void ClearLoggers();
 
+  // Replaces the loggers read from a configuration file by those FileName
+  // (resolved against the executable's directory) selects; loggers added by
+  // AddLogger stay. A missing or empty file gives no loggers. Any error frees
+  // what was built and raises "TApplicationLogger : " + its message.
+  void LoadConfig(const std::string& FileName);
+  // Creates the loggers of the application element this program finds in the
+  // station element S; false when there is none.
+  bool ApplyStation(pugi::xml_node S);
+  // Creates the logger one logger element describes (none for a class unknown
+  // to a file above version 1.2).
+  void ReadLogger(pugi::xml_node E);
+  // The executable's name in capitals without extension, or the application
+  // title in capitals when the name begins with it (Korvane2.exe -> KORVANE).
+  static std::string ApplicationKey();
+
+  // Loads AppLogger.xml without raising: a failure is reported on standard
+  // error and to the system's event log, and the program runs on without those
+  // loggers until RetryFailedLoad succeeds.
+  void LoadAtStart();
   // Called at the start of every tick: a configuration that failed to load is
   // read again then, rather than at every log call.
   void RetryFailedLoad();
+  bool LoadFailed() const { return loadFailed_; }
 
   std::vector<std::unique_ptr<TLogger>> Loggers;
   std::string Version;
+
+ private:
+  void AddConfigured(std::unique_ptr<TLogger> logger);
+  void ClearConfigured();
+  void ReportLoadFailure(const std::string& message);
+  void ReportLoggerFailure(TLogger* logger, const std::string& message);
+  void Forget(TLogger* logger);
+
+  std::vector<TLogger*> configured_;  // the loggers that came from the file
+  bool loadFailed_ = false;
+  std::string reportedLoadFailure_;
+  std::map<TLogger*, std::string> reportedFailures_;
 };
 
-// The process's application logger, created on first use.
+// The process's application logger, created on first use, which reads
+// AppLogger.xml.
 TApplicationLogger& AppLogger();
+
+// The configuration file, beside the executable.
+constexpr const char* kAppLoggerConfigFile = ".\\AppLogger.xml";
 
 }  // namespace korvane

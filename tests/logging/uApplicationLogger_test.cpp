@@ -1,0 +1,147 @@
+#include "logging/uApplicationLogger.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "LogTestFixture.h"
+#include "SyslogSink.h"
+#include "logging/uFileLogger.h"
+
+namespace korvane {
+namespace {
+
+using testkit::RecordingLogger;
+
+const char* const kGoodConfig =
+    "<Config Version='1.2'><AllStations><AllApplications>"
+    "<L class='TFileLogger' NiveauMax='255' LogSpecifique='0' InsertTime='False' "
+    "InsertNiveauLog='False'><FileName>k.log</FileName><DoAppend>True</DoAppend></L>"
+    "</AllApplications></AllStations></Config>";
+const char* const kBadConfig =
+    "<Config Version='1.2'><AllStations><AllApplications>"
+    "<L class='TFooLogger' NiveauMax='1' LogSpecifique='0'/>"
+    "</AllApplications></AllStations></Config>";
+
+class AppLoggerTest : public LogTest {
+ protected:
+  testkit::SyslogSink syslog_{Path("log.sock")};
+};
+
+TEST_F(AppLoggerTest, AddLoggerRefusesNullAndDuplicates) {
+  TApplicationLogger app;
+  auto owned = std::make_unique<RecordingLogger>();
+  RecordingLogger* rec = owned.get();
+  app.AddLogger(std::move(owned));
+  app.AddLogger(nullptr);
+  app.AddLogger(std::unique_ptr<TLogger>(rec));  // the same logger again
+  ASSERT_EQ(app.LoggerCount(), 1u);
+  EXPECT_EQ(app.GetLogger(0), rec);
+  EXPECT_EQ(app.GetLogger(1), nullptr);
+  app.Log("once", 1, 0);
+  EXPECT_EQ(rec->Lines, std::vector<std::string>{"once"});
+}
+
+TEST_F(AppLoggerTest, AFailingLoggerNeverReachesTheCallerNorSilencesTheOthers) {
+  TApplicationLogger app;
+  // No FileName: every line raises "Le fichier n'a pas été assigné au FileLogger".
+  app.AddLogger(std::make_unique<TFileLogger>(255, 0, TStringList(), false, "", false));
+  auto rec = std::make_unique<RecordingLogger>();
+  RecordingLogger* after = rec.get();
+  app.AddLogger(std::move(rec));
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(app.Log("one", 1, 0));
+  EXPECT_NO_THROW(app.Log("two", 1, 0));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, U8(u8"korvane: logger: Le fichier n'a pas été assigné au FileLogger\n"));
+  EXPECT_EQ(after->Lines, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(AppLoggerTest, AnUnwritableLogNeverThrowsIntoTheCaller) {
+  std::filesystem::create_directory(Path("Log"));
+  TApplicationLogger app;
+  app.AddLogger(
+      std::make_unique<TFileLogger>(255, 0, Params({"FileName=Log/k.log"}), false, "", false));
+  std::filesystem::remove_all(Path("Log"));
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(app.Log("lost", 1, 0));
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(AppLoggerTest, AFailedLoadIsReportedOnceAndRetriedAtTheNextTick) {
+  testkit::WriteText(Path("AppLogger.xml"), kBadConfig);
+  TApplicationLogger app;
+  auto rec = std::make_unique<RecordingLogger>();
+  RecordingLogger* recorder = rec.get();
+  app.AddLogger(std::move(rec));
+
+  ::testing::internal::CaptureStderr();
+  app.LoadAtStart();
+  app.RetryFailedLoad();  // the same fault again: not reported again
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string message =
+      "TApplicationLogger : TApplicationLogger : Configuration inattendue (TFooLogger)";
+  EXPECT_EQ(err, message + "\n");
+  const auto events = syslog_.Received();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].substr(0, 4), "<11>");
+  EXPECT_NE(events[0].find("Korvane[" + std::to_string(::getpid()) + "]: " + message),
+            std::string::npos);
+  EXPECT_TRUE(app.LoadFailed());
+
+  EXPECT_NO_THROW(app.Log("still recorded", 1, 0));
+  EXPECT_EQ(recorder->Lines, std::vector<std::string>{"still recorded"});
+
+  testkit::WriteText(Path("AppLogger.xml"), kGoodConfig);
+  app.RetryFailedLoad();
+  EXPECT_FALSE(app.LoadFailed());
+  ASSERT_EQ(app.LoggerCount(), 2u);
+  app.Log("both", 1, 0);
+  EXPECT_EQ(Read("k.log"), "both\r\n");
+  EXPECT_EQ(recorder->Lines.back(), "both");
+
+  // Loaded once: later changes wait for the next start.
+  testkit::WriteText(Path("AppLogger.xml"), kBadConfig);
+  app.RetryFailedLoad();
+  EXPECT_EQ(app.LoggerCount(), 2u);
+}
+
+TEST_F(AppLoggerTest, ReloadingReplacesOnlyTheConfiguredLoggers) {
+  testkit::WriteText(Path("AppLogger.xml"), kGoodConfig);
+  TApplicationLogger app;
+  app.AddLogger(std::make_unique<RecordingLogger>());
+  app.LoadConfig(kAppLoggerConfigFile);
+  app.LoadConfig(kAppLoggerConfigFile);
+  EXPECT_EQ(app.LoggerCount(), 2u);
+  std::filesystem::remove(Path("AppLogger.xml"));
+  app.LoadConfig(kAppLoggerConfigFile);
+  ASSERT_EQ(app.LoggerCount(), 1u);
+  EXPECT_NE(dynamic_cast<RecordingLogger*>(app.GetLogger(0)), nullptr);
+  app.ClearLoggers();
+  EXPECT_EQ(app.LoggerCount(), 0u);
+}
+
+// The process's own logger reads AppLogger.xml at its first use, so the first
+// line of the program reaches the file the configuration names. Run in a fresh
+// process, where AppLogger has not been used yet.
+TEST_F(AppLoggerTest, FirstUseReadsTheConfigurationBesideTheExecutable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* inherited = std::getenv("KORVANE_FIRST_USE_DIR");
+  const std::string dir = inherited ? inherited : dir_.path();
+  ::setenv("KORVANE_FIRST_USE_DIR", dir.c_str(), 1);
+  testkit::WriteText(dir + "/AppLogger.xml", kGoodConfig);
+  EXPECT_EXIT(
+      {
+        SetApplicationExeName(dir + "/Korvane");
+        AppLogger().Log("Ouverture Korvane Version 1.0.0.1", 100, 0);
+        if (dir != dir_.path()) std::filesystem::remove_all(dir_.path());  // exit skips it
+        std::exit(AppLogger().LoggerCount() == 1 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::unsetenv("KORVANE_FIRST_USE_DIR");
+  EXPECT_EQ(testkit::ReadText(dir + "/k.log"), "Ouverture Korvane Version 1.0.0.1\r\n");
+}
+
+}  // namespace
+}  // namespace korvane
