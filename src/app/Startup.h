@@ -15,9 +15,6 @@
 
 namespace korvane {
 
-// The application title; the database settings file is named after it too.
-inline constexpr const char* kApplicationTitle = "Korvane";
-
 // The HTTP node of the configuration service's SOAP client: what it announces
 // itself as and the proxy it goes through (empty: the system's own setting).
 struct THTTPWebNode {

@@ -11,6 +11,7 @@
 #include "app/view/KorvaneWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
+#include "support/Application.h"
 #include "support/Global_Utils.h"
 #include "support/Win1252.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWin1252(argv[i]));
   SetCommandLine(args);
+  SetApplicationTitle("Korvane");
   const bool once = HasFlag(args, "--once");
   const bool headless = once || HasFlag(args, "--headless");
 

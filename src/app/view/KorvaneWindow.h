@@ -8,7 +8,8 @@
 
 namespace korvane::view {
 
-// True when a display is configured and can be opened.
+// True when a display is configured and could be opened; it then stays open
+// for the window.
 bool DisplayAvailable();
 
 // Creates the window over the model, runs FormCreate (and with it the first

@@ -88,12 +88,12 @@ void TMainWindow::BuildMonitoringTab(int x, int y, int w, int h) {
         if (me->OnGo) me->OnGo();
       },
       this);
-  AddLabel(x + 76, y + 6, 126, 16, "Dernière exécution :");
-  lastExecution_ = AddLabel(x + 204, y + 6, 130, 16, "");
-  AddLabel(x + 76, y + 22, 126, 16, "Prochaine exécution :");
-  nextExecution_ = AddLabel(x + 204, y + 22, 130, 16, "");
-  AddLabel(x + 344, y + 6, 64, 16, "Résultats");
-  progress_ = new Fl_Progress(x + 410, y + 8, w - 418, 14);
+  AddLabel(x + 76, y + 6, 132, 16, "Dernière exécution :");
+  lastExecution_ = AddLabel(x + 210, y + 6, 126, 16, "");
+  AddLabel(x + 76, y + 22, 132, 16, "Prochaine exécution :");
+  nextExecution_ = AddLabel(x + 210, y + 22, 126, 16, "");
+  AddLabel(x + 342, y + 6, 62, 16, "Résultats");
+  progress_ = new Fl_Progress(x + 406, y + 8, w - 414, 14);
   lists_[0] = {&form_.ListBoxReturn, AddList(x + 8, y + 42, w - 16, 74)};
   AddLabel(x + 8, y + 118, 100, 16, "Validation");
   AddLabel(x + w / 2 + 4, y + 118, 100, 16, "Perf Data");
