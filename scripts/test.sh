@@ -23,12 +23,12 @@ started=()
 peer_failed=0
 
 stop_by_pid() {
-  local pidfile="$1" pid i
+  local pidfile="$1" pid
   [ -s "$pidfile" ] || return 0
   pid="$(cat "$pidfile")"
   kill -0 "$pid" 2>/dev/null || return 0
   kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.2
   done
