@@ -81,11 +81,13 @@ class TWindowLoop {
   }
 
   void Close() {
+    if (closed_) return;  // two stop signals, or a signal and a click
     // Closing during a run waits for the run to end: the window owns its state.
     if (Busy()) {
       closePending_ = true;
       return;
     }
+    closed_ = true;
     FormClose(form_);
     window_.Window().hide();
   }
@@ -107,6 +109,7 @@ class TWindowLoop {
   TMainWindow window_;
   bool busy_ = false;
   bool closePending_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace
