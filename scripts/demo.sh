@@ -53,6 +53,11 @@ sample "$files/inbox/order4.dat" 3100 1440
 sample "$files/backup/nightly.bak" 250000 1560
 
 echo
+echo "demo: sample files (modified, bytes, name) in ${files}"
+(cd "$files" && find . -mindepth 2 \( -type d -printf '  %TY-%Tm-%Td %TH:%TM %8s %P/\n' \) \
+  -o -printf '  %TY-%Tm-%Td %TH:%TM %8s %P\n' | sort -k4)
+
+echo
 echo "demo: running one tick in ${run}"
 status=0
 (cd "$run" && timeout 120 ./korvane --once </dev/null) || status=$?
