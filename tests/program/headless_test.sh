@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs a copy of the agent in scratch station directories: --once with and
+# without settings, and the background agent stopped by SIGTERM and SIGINT.
+# Usage: headless_test.sh KORVANE_EXE
+set -euo pipefail
+
+exe="$1"
+work="$(mktemp -d)"
+agent_pid=""
+cleanup() {
+  [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# station DIR: the executable, its settings, a check configuration, a log.
+station() {
+  mkdir -p "$1/out" "$1/data"
+  cp "$exe" "$1/korvane"
+  printf '[Config]\nhost=HEADLESS\ndir=%s\n' "$1/out" >"$1/korvane.ini"
+  printf 'x' >"$1/data/a.log"
+  printf '<r><OutputFile name="headless"><Test Description="F" type="10"><Path>%s</Path></Test></OutputFile></r>' \
+    "$1/data/*.log" >"$1/HEADLESS.xml"
+  cat >"$1/AppLogger.xml" <<'XML'
+<Loggers Version="1.2"><AllStations><AllApplications>
+<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
+</AllApplications></AllStations></Loggers>
+XML
+}
+
+# --once: start-up and one tick, status 0; the configuration is found beside
+# the executable whatever the current directory.
+station "$work/once"
+status=0
+(cd / && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" "$work/once/korvane" --once) || status=$?
+[ "$status" -eq 0 ] || fail "--once ended with status $status"
+[ -f "$work/once/out/headless" ] || fail "--once published no status file"
+grep -q "Fermeture Korvane" "$work/once/korvane.log" || fail "--once did not close"
+
+# No settings and no Big Brother client: the message, no tick, status 1.
+mkdir -p "$work/bare"
+cp "$exe" "$work/bare/korvane"
+status=0
+(cd "$work/bare" && KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once 2>"$work/bare/stderr") ||
+  status=$?
+[ "$status" -eq 1 ] || fail "without Big Brother the status is $status, not 1"
+grep -qx "Pas de BigBrother d'installé" "$work/bare/stderr" || fail "no message: $(cat "$work/bare/stderr")"
+[ ! -e "$work/bare/all_clients.xml" ] || fail "a tick ran without Big Brother"
+
+# The background agent, without a display (no flag) or with --headless, ends
+# cleanly on SIGTERM and on SIGINT after its first tick.
+for run in "TERM:" "INT:--headless"; do
+  sig="${run%%:*}"
+  flag="${run#*:}"
+  dir="$work/bg-$sig"
+  station "$dir"
+  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane $flag) &
+  agent_pid=$!
+  wait_for 20 test -f "$dir/out/headless" || fail "$sig: the first tick published nothing"
+  kill "-$sig" "$agent_pid"
+  status=0
+  wait "$agent_pid" || status=$?
+  agent_pid=""
+  [ "$status" -eq 0 ] || fail "$sig: the agent ended with status $status"
+  [ "$(tail -n 1 "$dir/korvane.log" | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+    fail "$sig: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
+done
+echo "PASS"
