@@ -52,7 +52,7 @@ void TFileLogger::OpenLogFile(const std::string& Name) {
 void TFileLogger::WriteLine(const std::string& Line) {
   if (Suspended) return;
   if (CurrentFileName.empty()) throw Exception("Le fichier n'a pas été assigné au FileLogger");
-  const TDateTime now = platform::Now();
+  const TDateTime now = LastTime;
   // Due at NextChange itself: a line stamped 00:00:00.000 belongs to the new day.
   if (now >= NextChange) OpenLogFile(GlobalFile().ExpandFileMaskAt(FileMask, now, NextChange));
   WriteToFile(Line + "\r\n");

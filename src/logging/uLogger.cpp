@@ -24,7 +24,8 @@ void TLogger::Log(const std::string& Msg, uint8_t Level, int32_t SpecificLog) {
     std::snprintf(buf, sizeof buf, "[%3.3d] ", static_cast<int>(Level));
     prefix = buf;
   }
-  if (InsertTime) prefix = korvane::FormatDateTime(FormatDateTime, platform::Now()) + ": " + prefix;
+  LastTime = platform::Now();
+  if (InsertTime) prefix = korvane::FormatDateTime(FormatDateTime, LastTime) + ": " + prefix;
   LastLevel = Level;
   WriteLine(prefix + Msg);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/DateTime.h"
 #include "support/StringList.h"
 
 namespace korvane {
@@ -26,6 +27,9 @@ class TLogger {
   int32_t LogSpecifique;
   uint8_t LastLevel = 0;
   bool InsertNiveauLog;
+  // The moment of the message being written, read once by Log so that the stamp
+  // and a sink's choice of dated file always agree.
+  TDateTime LastTime;
 
  protected:
   // Writes one finished line, without a line end, to the sink.
