@@ -7,3 +7,16 @@ if(TARGET korvane)
                    ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts)
   set_tests_properties(gui.KorvaneWindow PROPERTIES LABELS gui TIMEOUT 120)
 endif()
+
+# The window's controls over the model, driven without a display.
+if(TARGET korvane)
+  add_executable(test_view ${CMAKE_CURRENT_LIST_DIR}/MainWindow_test.cpp
+                           ${CMAKE_SOURCE_DIR}/src/app/view/MainWindow.cpp)
+  target_include_directories(test_view PRIVATE ${FLTK_INCLUDE_DIR})
+  target_link_libraries(test_view PRIVATE korvane_testkit GTest::gtest_main ${FLTK_BASE_LIBRARY}
+                                          ${X11_LIBRARIES})
+  # Lists measure their text with the display's fonts: they need a display.
+  add_test(NAME gui.MainWindowView
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh $<TARGET_FILE:test_view>)
+  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60)
+endif()

@@ -11,8 +11,8 @@ exe="$1"
 version="$2"
 artifacts="$3"
 work="$(mktemp -d)"
-xvfb_pid=""
 agent_pid=""
+xvfb_pid=""
 
 cleanup() {
   [ -n "$agent_pid" ] && kill -TERM "$agent_pid" 2>/dev/null || true
@@ -40,18 +40,8 @@ wait_for() {
 }
 
 # --- A free display -----------------------------------------------------------
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  if wait_for 10 test -e "/tmp/.X11-unix/X${n}" && kill -0 "$xvfb_pid" 2>/dev/null; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill -TERM "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "no free display for Xvfb"
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+start_xvfb || fail "no free display for Xvfb"
 
 # --- The station ----------------------------------------------------------------
 mkdir -p "$work/out" "$work/data"
@@ -131,6 +121,7 @@ kill -TERM "$agent_pid"
 status=0
 wait "$agent_pid" || status=$?
 agent_pid=""
+xvfb_pid=""
 [ "$status" -eq 0 ] || fail "the agent ended with status ${status}"
 grep -q "Fermeture Korvane" "$work/korvane.log" || fail "no closing line in the log"
 echo "PASS"
