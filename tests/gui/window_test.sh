@@ -121,7 +121,6 @@ kill -TERM "$agent_pid"
 status=0
 wait "$agent_pid" || status=$?
 agent_pid=""
-xvfb_pid=""
 [ "$status" -eq 0 ] || fail "the agent ended with status ${status}"
 grep -q "Fermeture Korvane" "$work/korvane.log" || fail "no closing line in the log"
 echo "PASS"
