@@ -34,6 +34,15 @@ struct TTimer {
   bool Enabled = false;
   int Interval = 60000;  // ms
 };
+// The configuration service's SOAP client: what its HTTP node announces itself
+// as, and the proxy it goes through (empty: the system's own setting).
+struct THTTPWebNode {
+  std::string Agent;
+  std::string Proxy;
+};
+struct THTTPRIO {
+  THTTPWebNode HTTPWebNode;
+};
 struct TSMTPClient {
   std::string Host;
   int Port = 25;
@@ -61,6 +70,7 @@ class TFormKorvane {
   TStringList ListBoxValidation;  // name=True/False entries for pre-tests
   TStringList ListBoxPerfData;    // name=value performance entries
   TSMTPClient SMTPSendResult;
+  THTTPRIO HTTPBuilder;
   std::string Caption = "Korvane";
 
   // --- Run state ---------------------------------------------------------
@@ -100,6 +110,9 @@ class TFormKorvane {
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaEmail;
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
   IFormView* View = nullptr;
+  // Lets the window handle its events while a run waits on an outside tool;
+  // empty without a window. A report run never starts inside another.
+  std::function<void()> ProcessMessages;
 
   // --- Operations --------------------------------------------------------
   void bGoClick();                           // the report run over ConfigFileName

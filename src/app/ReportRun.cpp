@@ -104,6 +104,10 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   RefreshView();
 
   CheckStatusFileName(name);
+  // Without a directory the file would land at the root of the file system.
+  if (EditBB_ExternalPath.Text.empty())
+    throw EInOutError("Répertoire externe (BB External Path) non renseigné: fichier " + name +
+                      " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
   const std::string tmp = path + ".tmp";
   AppLogger().Log("Création du fichier " + tmp, 200, 0);

@@ -74,8 +74,8 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     ReadSettingsFile(form);
     ReadCommandLine(form);
     AppLogger().Log("Proxy: " + form.EditBB_WebProxy.Text, 100, 0);
-    shell.HTTPWebNode.Agent = FileNameOf(form.ExePath()) + "/" + form.VersionText();
-    shell.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
+    form.HTTPBuilder.HTTPWebNode.Agent = FileNameOf(form.ExePath()) + "/" + form.VersionText();
+    form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
     form.LastResults.Clear();
 
     step = "Avant Check registry";

@@ -15,19 +15,10 @@
 
 namespace korvane {
 
-// The HTTP node of the configuration service's SOAP client: what it announces
-// itself as and the proxy it goes through (empty: the system's own setting).
-struct THTTPWebNode {
-  std::string Agent;
-  std::string Proxy;
-};
-
 // What start-up needs from the program around the model.
 struct TStartupShell {
   // The message box; without a window the message goes to standard error.
   std::function<void(const std::string& message)> ShowMessage;
-  // Filled by FormCreate for the delivery of results and configurations.
-  THTTPWebNode HTTPWebNode;
 };
 
 // How FormCreate ended.

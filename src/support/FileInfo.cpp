@@ -29,6 +29,10 @@ bool GetFileVersion(const std::string& fileName, uint32_t& mostSignificant,
 std::string GetFileVersionString(const std::string& fileName) {
   uint32_t ms = 0, ls = 0;
   if (!GetFileVersion(fileName, ms, ls)) return std::string();
+  return FormatFileVersion(ms, ls);
+}
+
+std::string FormatFileVersion(uint32_t ms, uint32_t ls) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", static_cast<int>(ms >> 16),
                 static_cast<int>(ms & 0xFFFF), static_cast<int>(ls >> 16),

@@ -16,6 +16,9 @@ platform::FixedFileInfo GetFixedFileInfo(const std::string& versionBlock);
 bool GetFileVersion(const std::string& fileName, uint32_t& mostSignificant,
                     uint32_t& leastSignificant);
 
+// The two halves of a file version as "major.minor.release.build".
+std::string FormatFileVersion(uint32_t mostSignificant, uint32_t leastSignificant);
+
 // "major.minor.release.build", or empty text when the file has no version resource.
 std::string GetFileVersionString(const std::string& fileName);
 

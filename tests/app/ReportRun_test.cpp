@@ -226,3 +226,25 @@ TEST_F(ReportRun, ValidationGroupsPublishNothingButRecordTheirVerdict) {
 
 }  // namespace
 }  // namespace korvane::testkit
+
+namespace korvane::testkit {
+namespace {
+
+TEST_F(ReportRun, EmptyExternalPathWritesNothingAtTheRoot) {
+  form->EditBB_ExternalPath.Text = "";
+  UseConfig("<r><OutputFile name=\"korvane-root-probe\"/></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_FALSE(Exists("/korvane-root-probe"));
+  ASSERT_EQ(log->AtLevel(5).size(), 1u);
+  EXPECT_EQ(log->AtLevel(5)[0], "Erreur sur bGo.Click:Répertoire externe (BB External Path) non "
+                                "renseigné: fichier korvane-root-probe non écrit");
+}
+
+TEST_F(ReportRun, FileWithoutVersionRecordHasEmptyVersion) {
+  WriteText(dir.file("plain"), "not an executable");
+  EXPECT_EQ(TFormKorvane(dir.file("plain")).VersionText(), "");
+  EXPECT_EQ(TFormKorvane("/bin/sh").VersionText(), "");  // an ELF file without the record
+}
+
+}  // namespace
+}  // namespace korvane::testkit

@@ -89,7 +89,7 @@ TEST_P(StartupSettings, FillsTheSettingsHoldersAndRunsTheFirstTick) {
   EXPECT_EQ(form->EditBB_Host.Text, c.host);
   EXPECT_EQ(form->EditBB_ExternalPath.Text, Sub(c.dir));
   EXPECT_EQ(form->EditBB_WebProxy.Text, c.proxy);
-  EXPECT_EQ(shell.HTTPWebNode.Proxy, c.proxy);
+  EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Proxy, c.proxy);
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(form->TerminateRequested);
   // The first tick ran at once and re-armed the timer.
@@ -117,8 +117,8 @@ TEST_F(Startup, OpensWithCaptionVersionAndProxyLines) {
   EXPECT_FALSE(form->cbResultEmail.Checked);
   EXPECT_FALSE(form->cbResultWebService.Checked);
   EXPECT_EQ(form->LastResults.Count(), 0u);
-  EXPECT_EQ(shell.HTTPWebNode.Agent, "test_app/" + form->VersionText());
-  EXPECT_EQ(shell.HTTPWebNode.Proxy, "proxy.lan:3128");
+  EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Agent, "test_app/" + form->VersionText());
+  EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Proxy, "proxy.lan:3128");
 }
 
 TEST_F(Startup, WithoutBigBrotherTheProgramEndsBeforeAnyTick) {

@@ -1,38 +1,52 @@
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
-#include "platform/FileSystem.h"
 #include "platform/VersionResource.h"
+#include "support/Win1252.h"
 
 namespace korvane::platform {
 namespace {
 
-// Finds a section by name in a 64-bit little-endian ELF image.
-std::optional<std::string> FindSection(const std::string& image, const char* wanted) {
-  if (image.size() < sizeof(Elf64_Ehdr) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0 ||
-      image[EI_CLASS] != ELFCLASS64)
-    return std::nullopt;
+// Reads exactly `size` bytes at `offset`; only the headers and the one section
+// are read, never the whole executable.
+bool ReadAt(int fd, uint64_t offset, void* out, size_t size) {
+  auto* p = static_cast<char*>(out);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Finds a section by name in a 64-bit ELF file.
+std::optional<std::string> FindSection(int fd, const char* wanted) {
   Elf64_Ehdr eh;
-  std::memcpy(&eh, image.data(), sizeof eh);
-  const auto sectionAt = [&](size_t i, Elf64_Shdr& sh) {
-    const uint64_t off = eh.e_shoff + i * sizeof(Elf64_Shdr);
-    if (off + sizeof sh > image.size()) return false;
-    std::memcpy(&sh, image.data() + off, sizeof sh);
-    return true;
-  };
-  Elf64_Shdr names;
-  if (eh.e_shstrndx == SHN_UNDEF || !sectionAt(eh.e_shstrndx, names)) return std::nullopt;
-  for (size_t i = 0; i < eh.e_shnum; ++i) {
-    Elf64_Shdr sh;
-    if (!sectionAt(i, sh)) return std::nullopt;
-    const uint64_t nameOff = names.sh_offset + sh.sh_name;
-    if (nameOff >= image.size()) continue;
-    const char* name = image.data() + nameOff;
-    const size_t room = image.size() - nameOff;
-    if (strnlen(name, room) == room || std::strcmp(name, wanted) != 0) continue;
-    if (sh.sh_offset + sh.sh_size > image.size()) return std::nullopt;
-    return image.substr(sh.sh_offset, sh.sh_size);
+  if (!ReadAt(fd, 0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+      eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
+      eh.e_shstrndx == SHN_UNDEF || eh.e_shnum == 0 || eh.e_shnum > 4096)
+    return std::nullopt;
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  if (!ReadAt(fd, eh.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)) ||
+      eh.e_shstrndx >= eh.e_shnum)
+    return std::nullopt;
+  const Elf64_Shdr& names = sections[eh.e_shstrndx];
+  if (names.sh_size > (1u << 20)) return std::nullopt;
+  std::string table(names.sh_size, '\0');
+  if (!ReadAt(fd, names.sh_offset, table.data(), table.size())) return std::nullopt;
+  for (const Elf64_Shdr& sh : sections) {
+    if (sh.sh_name >= table.size() || std::strcmp(table.c_str() + sh.sh_name, wanted) != 0)
+      continue;
+    if (sh.sh_size > (1u << 16)) return std::nullopt;
+    std::string block(sh.sh_size, '\0');
+    if (!ReadAt(fd, sh.sh_offset, block.data(), block.size())) return std::nullopt;
+    return block;
   }
   return std::nullopt;
 }
@@ -40,9 +54,14 @@ std::optional<std::string> FindSection(const std::string& image, const char* wan
 }  // namespace
 
 std::optional<std::string> ReadVersionBlock(const std::string& fileName) {
-  std::string image;
-  if (!ReadFile(fileName, image)) return std::nullopt;
-  return FindSection(image, kVersionSectionName);
+  std::string native = Win1252ToUtf8(fileName);
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  auto block = FindSection(fd, kVersionSectionName);
+  ::close(fd);
+  return block;
 }
 
 }  // namespace korvane::platform
