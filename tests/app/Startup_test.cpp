@@ -20,6 +20,9 @@ struct SettingsCase {
   const char* proxy;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 const SettingsCase kSettingsCases[] = {
     {"SettingsFileOnly",
      "[Config]\r\nhost=POSTE1\r\ndir=@BB@\r\nwebproxy=proxy:3128\r\n",
