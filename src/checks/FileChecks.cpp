@@ -57,7 +57,8 @@ std::string MaskPart(const std::string& path) {
 // mask; true when there was at least one. The mask is tested before anything
 // else is read about an entry, so large directories stay cheap to scan.
 bool ScanMatching(const std::string& path,
-                  const std::function<void(const platform::DirEntry&)>& visit) {
+                  const std::function<void(const platform::DirEntry&)>& visit,
+                  bool needAttributes = true) {
   const std::string dir = DirectoryPart(path);
   // No directory means no place to look, not the process's current directory.
   if (dir.empty()) return false;
@@ -68,7 +69,8 @@ bool ScanMatching(const std::string& path,
       [&](const platform::DirEntry& e) {
         found = true;
         visit(e);
-      });
+      },
+      needAttributes);
   return found;
 }
 
@@ -126,14 +128,17 @@ void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::
   Log("fCheck_Nb_Files_Folder: " + path, 200);
 
   uint32_t count = 0;
-  const bool found = ScanMatching(path, [&](const platform::DirEntry& e) {
-    if (!newest && !oldest) {
-      ++count;
-      return;
-    }
-    const int64_t modified = MilliSecondsOf(e.ModifiedLocal());
-    if ((!oldest || modified > *oldest) && (!newest || modified < *newest)) ++count;
-  });
+  const bool found = ScanMatching(
+      path,
+      [&](const platform::DirEntry& e) {
+        if (!newest && !oldest) {
+          ++count;
+          return;
+        }
+        const int64_t modified = MilliSecondsOf(e.ModifiedLocal());
+        if ((!oldest || modified > *oldest) && (!newest || modified < *newest)) ++count;
+      },
+      /*needAttributes=*/newest || oldest);  // a plain count needs no file dates
   if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;
 
   Result = Graded(form, count, body + "  " + std::to_string(count));

@@ -16,9 +16,9 @@ namespace korvane::platform {
 // The separator of this platform's path flavour.
 extern const char kPathDelim;
 
-bool FileExists(const std::string& path);       // a file that is not a directory
+bool FileExists(const std::string& path);  // a file that is not a directory
 bool DirectoryExists(const std::string& path);
-bool DeleteFile(const std::string& path);       // false when it failed
+bool DeleteFile(const std::string& path);  // false when it failed
 // Renames; fails (false) when the target exists.
 bool RenameFile(const std::string& from, const std::string& to);
 // Moves `from` over `to` in one step, replacing `to` when it exists.
@@ -39,17 +39,19 @@ bool SetFileDate(const std::string& path, TDateTime localTime);
 struct DirEntry {
   std::string_view Name;  // Windows-1252
   uint64_t Size = 0;
-  int64_t MTimeSec = 0;   // last modification, Unix time
+  int64_t MTimeSec = 0;  // last modification, Unix time
   int64_t MTimeNsec = 0;
   TDateTime ModifiedLocal() const { return UnixToLocalDateTime(MTimeSec, MTimeNsec); }
 };
 
 // Visits the entries of `dir` (not of its subdirectories) that are regular files
 // and not hidden, whose names `wants` accepts; only those are examined further,
-// so a scan of a large directory costs one name test per entry. Returns false
+// so a scan of a large directory costs one name test per entry. Without
+// `needAttributes` the size and dates are left at 0, and an entry the directory
+// listing already marks as a regular file is not examined at all. Returns false
 // when the directory cannot be opened.
 bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_view)>& wants,
-                   const std::function<void(const DirEntry&)>& visit);
+                   const std::function<void(const DirEntry&)>& visit, bool needAttributes = true);
 
 // Full path of the running executable, links resolved.
 std::string ExecutablePath();

@@ -32,7 +32,9 @@ std::string Native(const std::string& path) {
   return p;
 }
 
-std::string ErrorText(int err) { return Utf8ToWin1252(std::strerror(err)); }
+std::string ErrorText(int err) {
+  return Utf8ToWin1252(std::strerror(err));
+}
 
 bool StatOf(const std::string& path, struct stat& st) {
   return ::stat(Native(path).c_str(), &st) == 0;
@@ -70,7 +72,9 @@ bool DirectoryExists(const std::string& path) {
   return StatOf(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(Native(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  return ::unlink(Native(path).c_str()) == 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   const std::string target = Native(to);
@@ -112,8 +116,7 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 void WriteFile(const std::string& path, std::string_view bytes) {
   const std::string native = Native(path);
   const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrorText(errno));
+  if (fd < 0) throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrorText(errno));
   try {
     WriteFd(fd, bytes, path);
   } catch (...) {
@@ -124,8 +127,7 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 
 void AppendFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(errno));
+  if (fd < 0) throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(errno));
   WriteFd(fd, bytes, path);
 }
 
@@ -146,7 +148,7 @@ bool SetFileDate(const std::string& path, TDateTime localTime) {
 }
 
 bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_view)>& wants,
-                   const std::function<void(const DirEntry&)>& visit) {
+                   const std::function<void(const DirEntry&)>& visit, bool needAttributes) {
   const std::string native = Native(dir.empty() ? std::string(".") : dir);
   DIR* d = ::opendir(native.c_str());
   if (!d) return false;
@@ -162,6 +164,12 @@ bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_
       name = converted;
     }
     if (!wants(name)) continue;
+    if (!needAttributes && e->d_type == DT_REG) {
+      DirEntry entry;
+      entry.Name = name;
+      visit(entry);
+      continue;
+    }
     struct stat st {};
     if (::fstatat(dfd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DirEntry entry;
