@@ -54,10 +54,12 @@ hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$csv" \
   -n korvane-count "'$bench' count '$data' '$mask'" \
   -n find-count "$find_count" \
   -n korvane-size "'$bench' size '$data' '$mask'" \
-  -n find-size "$find_size"
+  -n find-size "$find_size" \
+  -n du-all "du -s --apparent-size '$data'"
 
 # Table of mean times in ms and the ratio of each korvane row to the find row
-# that measures the same figure (above 1: korvane is slower).
+# that measures the same figure (above 1: korvane is slower). du, which reads
+# the size of every entry without a mask, is shown as the floor of a full scan.
 echo
 echo "Directory scan, ${files} files, mask ${mask}, ${runs} runs each (warm cache)"
 awk -F, 'NR > 1 { mean[$1] = $2 * 1000; sd[$1] = $3 * 1000; order[++n] = $1 }
