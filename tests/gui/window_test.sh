@@ -28,16 +28,7 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls every tenth of a second.
-wait_for() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/wait_for.sh"
 
 # --- A free display -----------------------------------------------------------
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
