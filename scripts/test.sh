@@ -72,7 +72,16 @@ shopt -u nullglob
 # --- Tests -------------------------------------------------------------------
 # Every test is bounded, so that a stuck test ends the run instead of hanging it.
 status=0
-ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 </dev/null || status=$?
+ctest_log="${build_dir}/ctest.log"
+ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 </dev/null 2>&1 |
+  tee "$ctest_log" || status=$?
+# ctest's own count, repeated last as a plain "N passed, N failed" line.
+summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1 || true)"
+if [ -n "$summary" ]; then
+  failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")"
+  echo "$((total - failed)) passed, ${failed} failed"
+fi
 if [ "$status" -eq 0 ] && [ "$peer_failed" -ne 0 ]; then
   status=1
 fi
