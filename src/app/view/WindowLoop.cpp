@@ -25,6 +25,9 @@ class TWindowLoop {
 
   int Run(TStartupShell& shell) {
     form_.View = &window_;
+    // While a check waits on an outside tool the window stays responsive; the
+    // busy guards keep Go and the timer from starting a run inside it.
+    form_.ProcessMessages = [] { Fl::wait(0.1); };
     shell.ShowMessage = [](const std::string& message) {
       fl_message_title("Korvane");
       fl_alert("%s", Win1252ToUtf8(message).c_str());
@@ -43,6 +46,7 @@ class TWindowLoop {
       Fl::remove_timeout(OnTimer, this);
     }
     form_.View = nullptr;
+    form_.ProcessMessages = nullptr;
     FormDestroy(form_);
     return form_.TerminateRequested ? 1 : 0;
   }
