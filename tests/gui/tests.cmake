@@ -5,7 +5,8 @@ if(TARGET korvane)
   add_test(NAME gui.KorvaneWindow
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:korvane>
                    ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts)
-  set_tests_properties(gui.KorvaneWindow PROPERTIES LABELS gui TIMEOUT 120)
+  # The window tests pick display numbers; run them one at a time.
+  set_tests_properties(gui.KorvaneWindow PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK xvfb)
 endif()
 
 # The window's controls over the model, driven without a display.
@@ -18,5 +19,5 @@ if(TARGET korvane)
   # Lists measure their text with the display's fonts: they need a display.
   add_test(NAME gui.MainWindowView
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh $<TARGET_FILE:test_view>)
-  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60)
+  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb)
 endif()

@@ -11,7 +11,9 @@ start_xvfb() {
     xvfb_pid=$!
     for i in $(seq 1 100); do
       kill -0 "$xvfb_pid" 2>/dev/null || break
-      if [ -e "/tmp/.X11-unix/X${n}" ]; then
+      # The socket must be this server's: another test may have taken the
+      # number first, and then this server has already exited.
+      if [ -e "/tmp/.X11-unix/X${n}" ] && sleep 0.1 && kill -0 "$xvfb_pid" 2>/dev/null; then
         export DISPLAY=":$n"
         return 0
       fi
