@@ -1,6 +1,5 @@
 // The test execution step: the run-interval gate, dispatch by type, and the one
 // result line every test leaves in the group.
-#include <map>
 #include <string>
 
 #include "app/CheckTable.h"

@@ -36,17 +36,7 @@ TFileLogger::TFileLogger(uint8_t niveauMax, int32_t logSpecifique, const TString
 TFileLogger::~TFileLogger() = default;
 
 void TFileLogger::OpenLogFile(const std::string& Name) {
-  if (SameText(Name, CurrentFileName)) return;
-  const std::string absolute = AbsoluteLogFileName(Name);
-  if (SameText(absolute, CurrentFileName)) return;
-  CurrentFileName = absolute;
-  try {
-    std::lock_guard<std::mutex> guard(Lock);
-    ResetLogFile(absolute, DoAppend);
-  } catch (...) {
-    CurrentFileName.clear();
-    throw;
-  }
+  SwitchLogFile(Name, CurrentFileName, DoAppend, &Lock);
 }
 
 void TFileLogger::WriteLine(const std::string& Line) {

@@ -4,6 +4,7 @@
 #include "platform/SystemText.h"
 #include "support/Application.h"
 #include "support/Global_File.h"
+#include "support/Win1252.h"
 
 namespace korvane {
 
@@ -33,6 +34,22 @@ void RewriteLogText(const std::string& FileName, bool Append, const std::string&
     platform::AppendFile(FileName, bytes);
   else
     platform::WriteFile(FileName, bytes);
+}
+
+void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool Append,
+                   std::mutex* lock) {
+  if (SameText(Name, CurrentFileName)) return;
+  const std::string absolute = AbsoluteLogFileName(Name);
+  if (SameText(absolute, CurrentFileName)) return;
+  CurrentFileName = absolute;
+  try {
+    std::unique_lock<std::mutex> guard;
+    if (lock) guard = std::unique_lock<std::mutex>(*lock);
+    ResetLogFile(absolute, Append);
+  } catch (...) {
+    CurrentFileName.clear();
+    throw;
+  }
 }
 
 }  // namespace korvane

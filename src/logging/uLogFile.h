@@ -3,6 +3,7 @@
 // the file is complete and unlocked between writes.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "support/StringList.h"
@@ -20,6 +21,12 @@ std::string AbsoluteLogFileName(const std::string& Name);
 // Makes the file ready for appending: kept when Append is asked and it exists,
 // otherwise created empty. EInOutError on failure.
 void ResetLogFile(const std::string& FileName, bool Append);
+// Makes Name the current log file of a logger: nothing when Name, or its
+// absolute form, is already current; otherwise CurrentFileName becomes the
+// absolute name and the file is reset. On failure CurrentFileName is emptied
+// and the error raised again. `lock`, when given, is held around the reset.
+void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool Append,
+                   std::mutex* lock);
 // Appends Text (Windows-1252) in the system's code page, creating the file
 // when missing. EInOutError on failure.
 void AppendLogText(const std::string& FileName, const std::string& Text);

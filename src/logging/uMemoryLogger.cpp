@@ -47,16 +47,7 @@ TMemoryLogger::~TMemoryLogger() {
 }
 
 void TMemoryLogger::OpenLogFile(const std::string& Name) {
-  if (SameText(Name, CurrentFileName)) return;
-  const std::string absolute = AbsoluteLogFileName(Name);
-  if (SameText(absolute, CurrentFileName)) return;
-  CurrentFileName = absolute;
-  try {
-    ResetLogFile(absolute, DoAppend);
-  } catch (...) {
-    CurrentFileName.clear();
-    throw;
-  }
+  SwitchLogFile(Name, CurrentFileName, DoAppend, nullptr);
 }
 
 void TMemoryLogger::WriteLine(const std::string& Line) {
