@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/RunLoop.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 

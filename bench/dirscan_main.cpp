@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "app/Korvane01.h"
+#include "checks/CheckRun.h"
 #include "checks/FileChecks.h"
 #include "platform/FileSystem.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   test.append_attribute("PerfData") = "dirscan.val";
   test.append_child("Path").text() = (std::string(argv[2]) + "/" + argv[3]).c_str();
 
-  korvane::TFormKorvane form(korvane::platform::ExecutablePath());
+  korvane::TCheckRun form;
   form.PreTestPassed = true;
   std::string result;
   if (mode == "count")

@@ -11,7 +11,7 @@
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "platform/Clock.h"
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 namespace {
 

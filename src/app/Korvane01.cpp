@@ -8,7 +8,7 @@ namespace korvane {
 TFormKorvane::TFormKorvane(std::string exePath) : exePath_(std::move(exePath)) {
   const size_t slash = exePath_.find_last_of("/\\");
   SetExeDir(slash == std::string::npos ? std::string() : exePath_.substr(0, slash + 1));
-  versionText_ = GetFileVersionString(exePath_);
+  SetVersionText(GetFileVersionString(exePath_));
 }
 
 void TFormKorvane::SetExeDir(std::string dir) {

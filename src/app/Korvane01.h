@@ -9,8 +9,9 @@
 
 #include <pugixml.hpp>
 
-#include "support/DateTime.h"
-#include "support/StringList.h"
+#include "base/DateTime.h"
+#include "base/StringList.h"
+#include "checks/CheckRun.h"
 
 namespace korvane {
 
@@ -56,7 +57,9 @@ class IFormView {
   virtual void Refresh() = 0;
 };
 
-class TFormKorvane {
+// The run state and the check lists come from TCheckRun (checks/CheckRun.h);
+// ListBoxValidation and ListBoxPerfData are shown by the window like the others.
+class TFormKorvane : public TCheckRun {
  public:
   explicit TFormKorvane(std::string exePath);
 
@@ -67,28 +70,9 @@ class TFormKorvane {
   TProgressBar ProgressBar1;
   TTimer TimerRun;
   TStringList ListBoxReturn;      // result lines of the group being processed
-  TStringList ListBoxValidation;  // name=True/False entries for pre-tests
-  TStringList ListBoxPerfData;    // name=value performance entries
   TSMTPClient SMTPSendResult;
   THTTPRIO HTTPBuilder;
   std::string Caption = "Korvane";
-
-  // --- Run state ---------------------------------------------------------
-  uint16_t PingCount = 0;
-  std::string ConfigFileName;
-  std::string DatabaseIni;
-  // Until a group is read, the group defaults hold.
-  TDateTime RunStart{0.0}, RunStop{(86400.0 - 1.0) / 86400.0};
-  std::string RunDays = "1-7", RunAt, RunHolidays = "false";
-  bool ForceGreen = false;
-  bool PreTestPassed = false;
-  TStringList Holidays;
-  std::string ScheduleNote;
-  TDateTime PreviousRunTime{-1.0};  // the sentinel: time of day 00:00:00
-  TDateTime RunTime;
-  TStringList LastResults;
-  uint32_t LimitYellow = 0;
-  uint32_t LimitRed = 0;
 
   // --- The program around the model -------------------------------------
   const std::string& ExePath() const { return exePath_; }
@@ -96,9 +80,6 @@ class TFormKorvane {
   // configuration files lie there.
   const std::string& ExeDir() const { return exeDir_; }
   void SetExeDir(std::string dir);  // tests run the model in a scratch directory
-  // The executable's four-part version text, read from the file once.
-  const std::string& VersionText() const { return versionText_; }
-  void SetVersionText(std::string v) { versionText_ = std::move(v); }
 
   // Application.Terminate: the program ends when control returns to its loop.
   void Terminate() { TerminateRequested = true; }
@@ -110,9 +91,6 @@ class TFormKorvane {
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaEmail;
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
   IFormView* View = nullptr;
-  // Lets the window handle its events while a run waits on an outside tool;
-  // empty without a window. A report run never starts inside another.
-  std::function<void()> ProcessMessages;
 
   // --- Operations --------------------------------------------------------
   void bGoClick();                           // the report run over ConfigFileName
@@ -129,7 +107,6 @@ class TFormKorvane {
 
   std::string exePath_;
   std::string exeDir_;
-  std::string versionText_;
   int runDepth_ = 0;
 };
 

@@ -7,8 +7,8 @@
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/Convert.h"
-#include "support/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 #include "support/XmlFile.h"
 
 namespace korvane {

@@ -2,13 +2,13 @@
 // result line every test leaves in the group.
 #include <string>
 
-#include "app/CheckTable.h"
+#include "checks/CheckTable.h"
 #include "app/Korvane01.h"
 #include "checks/fCheck.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
-#include "support/Convert.h"
-#include "support/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

@@ -6,7 +6,7 @@
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

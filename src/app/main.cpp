@@ -13,7 +13,7 @@
 #include "platform/StopSignals.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/Korvane01.h"
-#include "support/Exceptions.h"
+#include "checks/CheckRun.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 
@@ -68,10 +68,10 @@ std::string RequiredChildText(pugi::xml_node test, const char* name) {
   return text;
 }
 
-std::string LimitsSuffix(const TFormKorvane& form) {
+std::string LimitsSuffix(const TCheckRun& run) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, " Limits: Y[%d] R[%d]", static_cast<int32_t>(form.LimitYellow),
-                static_cast<int32_t>(form.LimitRed));
+  std::snprintf(buf, sizeof buf, " Limits: Y[%d] R[%d]", static_cast<int32_t>(run.LimitYellow),
+                static_cast<int32_t>(run.LimitRed));
   return buf;
 }
 

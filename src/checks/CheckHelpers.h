@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-class TFormKorvane;
+struct TCheckRun;
 
 // The text of the test's first child element of that name. A missing element and
 // one with empty text both raise EXMLDocError naming the element: the test then
@@ -22,6 +22,6 @@ std::string RequiredChildText(pugi::xml_node test, const char* name);
 std::vector<std::string> SplitPreTestNames(const std::string& text);
 
 // " Limits: Y[%d] R[%d]" with the run state's limits printed as signed numbers.
-std::string LimitsSuffix(const TFormKorvane& form);
+std::string LimitsSuffix(const TCheckRun& run);
 
 }  // namespace korvane

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/Korvane01.h"
+#include "checks/CheckRun.h"
 #include "checks/CheckHelpers.h"
 #include "checks/FileMask.h"
 #include "checks/fCheck.h"
@@ -14,8 +14,8 @@
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/Convert.h"
-#include "support/Win1252.h"
+#include "base/Convert.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -88,9 +88,9 @@ bool DirectoryIsThere(const std::string& check, const std::string& body, const s
   return true;
 }
 
-std::string Graded(TFormKorvane& form, uint32_t value, const std::string& body) {
-  return ResultColor(form, form.LimitYellow, form.LimitRed, value, form.PreTestPassed) +
-         UpperCase(body + LimitsSuffix(form));
+std::string Graded(TCheckRun& run, uint32_t value, const std::string& body) {
+  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
+         UpperCase(body + LimitsSuffix(run));
 }
 
 // The bound "now minus the attribute's minutes", when the Path element has it.
@@ -116,7 +116,7 @@ uint32_t AgeInMinutes(TDateTime now, TDateTime modified) {
 
 }  // namespace
 
-void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::string&,
+void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::string&,
                             std::string& Result) {
   const std::string description = RequiredAttribute(test, "Description");
   const std::string path = RequiredChildText(test, "Path");
@@ -141,13 +141,13 @@ void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test, const std::
       /*needAttributes=*/newest || oldest);  // a plain count needs no file dates
   if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;
 
-  Result = Graded(form, count, body + "  " + std::to_string(count));
-  AddPerfData(form, test, std::to_string(count));
+  Result = Graded(run, count, body + "  " + std::to_string(count));
+  AddPerfData(run, test, std::to_string(count));
   Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), 200);
   Log("fCheck_Nb_Files_Folder: End", 200);
 }
 
-void fCheck_File_Size(TFormKorvane& form, pugi::xml_node test, const std::string&,
+void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string&,
                       std::string& Result) {
   const std::string path = RequiredChildText(test, "Path");
   const std::string body = " FILE(S) SIZE: " + path + ":";
@@ -161,11 +161,11 @@ void fCheck_File_Size(TFormKorvane& form, pugi::xml_node test, const std::string
 
   const auto value =
       static_cast<uint32_t>(std::min<uint64_t>(total / 1000, std::numeric_limits<uint32_t>::max()));
-  Result = Graded(form, value, body + " " + std::to_string(value) + " KO");
-  AddPerfData(form, test, std::to_string(value));
+  Result = Graded(run, value, body + " " + std::to_string(value) + " KO");
+  AddPerfData(run, test, std::to_string(value));
 }
 
-void fCheck_File_Date_Time(TFormKorvane& form, pugi::xml_node test, const std::string& TestLabel,
+void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                            std::string& Result) {
   const std::string filename = RequiredChildText(test, "Filename");
   // Read before looking at the file: a bad setting is an error even while the file exists.
@@ -177,7 +177,7 @@ void fCheck_File_Date_Time(TFormKorvane& form, pugi::xml_node test, const std::s
   TDateTime modified;
   if (platform::FileExists(filename) && platform::GetFileDate(filename, modified)) {
     const uint32_t age = AgeInMinutes(platform::Now(), modified);
-    Result = Graded(form, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
+    Result = Graded(run, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
   } else {
     Result = (notFoundIsError != 0 ? "&red" : "&clear") +
              UpperCase(TestLabel + filename + ": Fichier introuvable.");

@@ -8,13 +8,13 @@
 
 namespace korvane {
 
-class TFormKorvane;
+struct TCheckRun;
 
-void fCheck_Nb_Files_Folder(TFormKorvane& form, pugi::xml_node test,
+void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test,
                             const std::string& TestLabel, std::string& Result);
-void fCheck_File_Date_Time(TFormKorvane& form, pugi::xml_node test,
+void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test,
                            const std::string& TestLabel, std::string& Result);
-void fCheck_File_Size(TFormKorvane& form, pugi::xml_node test, const std::string& TestLabel,
+void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                       std::string& Result);
 
 }  // namespace korvane

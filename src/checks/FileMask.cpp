@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

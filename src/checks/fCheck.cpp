@@ -1,13 +1,13 @@
 #include "checks/fCheck.h"
 
-#include "app/Korvane01.h"
+#include "checks/CheckRun.h"
 #include "checks/CheckHelpers.h"
 #include "config/CheckConfig.h"
 #include "config/Scheduling.h"
 #include "logging/uApplicationLogger.h"
-#include "support/Convert.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -18,34 +18,34 @@ constexpr size_t kMaxPreTests = 256;
 
 // Both limits or neither: a half-read pair would grade against a threshold
 // nobody wrote.
-void ReadLimits(TFormKorvane& form, pugi::xml_node test) {
+void ReadLimits(TCheckRun& run, pugi::xml_node test) {
   int32_t yellow = 0, red = 0;
   if (!TryStrToInt(ChildText(test, "LimitYellow"), yellow) ||
       !TryStrToInt(ChildText(test, "LimitRed"), red))
     yellow = red = 0;
-  form.LimitYellow = static_cast<uint32_t>(yellow);
-  form.LimitRed = static_cast<uint32_t>(red);
+  run.LimitYellow = static_cast<uint32_t>(yellow);
+  run.LimitRed = static_cast<uint32_t>(red);
 }
 
 }  // namespace
 
-void fCheck(TFormKorvane& form, pugi::xml_node test, const std::string& TypeLabel,
+void fCheck(TCheckRun& run, pugi::xml_node test, const std::string& TypeLabel,
             const TCheckRoutine& routine, std::string& Result) {
   AppLogger().Log("fCheck: Begin", 200, 0);
   const std::string TestLabel =
       " " + TypeLabel + ": " + RequiredAttribute(test, "Description") + ": ";
-  ReadLimits(form, test);
+  ReadLimits(run, test);
   const pugi::xml_node validation = test.child("CheckTestValidation");
-  form.PreTestPassed = CheckPreTests(form, validation.text().get(), TestLabel, Result);
-  form.ForceGreen = static_cast<bool>(validation.attribute("ForceGreenStatus"));
-  if (!IsTestScheduled(form, test))
-    Result = "&blue" + UpperCase(TestLabel + " >>" + form.ScheduleNote);
-  else if (form.PreTestPassed || form.ForceGreen)
-    routine(form, test, TestLabel, Result);
+  run.PreTestPassed = CheckPreTests(run, validation.text().get(), TestLabel, Result);
+  run.ForceGreen = static_cast<bool>(validation.attribute("ForceGreenStatus"));
+  if (!IsTestScheduled(run, test))
+    Result = "&blue" + UpperCase(TestLabel + " >>" + run.ScheduleNote);
+  else if (run.PreTestPassed || run.ForceGreen)
+    routine(run, test, TestLabel, Result);
   AppLogger().Log("fCheck: End => " + Result, 200, 0);
 }
 
-bool CheckPreTests(TFormKorvane& form, const std::string& validation, const std::string& TestLabel,
+bool CheckPreTests(TCheckRun& run, const std::string& validation, const std::string& TestLabel,
                    std::string& Result) {
   if (validation.empty()) return true;
   const std::vector<std::string> names = SplitPreTestNames(validation);
@@ -55,13 +55,13 @@ bool CheckPreTests(TFormKorvane& form, const std::string& validation, const std:
     throw EConvertError("CheckTestValidation: " + std::to_string(names.size()) +
                         " pré-tests, au plus " + std::to_string(kMaxPreTests));
   for (const std::string& name : names) {
-    const int i = form.ListBoxValidation.IndexOfName(name);
+    const int i = run.ListBoxValidation.IndexOfName(name);
     if (i < 0) {
       Result =
           "&red" + UpperCase(TestLabel + " PRÉ-TEST " + name + " NON TROUVÉ. TEST NON EXÉCUTÉ.");
       return false;
     }
-    if (TStringList::ValueOf(form.ListBoxValidation[static_cast<size_t>(i)]) != "True") {
+    if (TStringList::ValueOf(run.ListBoxValidation[static_cast<size_t>(i)]) != "True") {
       Result =
           "&blue" + UpperCase(TestLabel + ">> PRÉ-TEST " + name + " A ECHOUÉ. TEST NON EXÉCUTÉ.");
       return false;
@@ -70,19 +70,19 @@ bool CheckPreTests(TFormKorvane& form, const std::string& validation, const std:
   return true;
 }
 
-std::string ResultColor(const TFormKorvane& form, uint32_t LimitYellow, uint32_t LimitRed,
+std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t LimitRed,
                         uint32_t value, bool PreTestPassed) {
   std::string colour;
   if (LimitYellow < LimitRed)  // higher values are worse
     colour = value <= LimitYellow ? "&green" : value < LimitRed ? "&yellow" : "&red";
   else  // lower values are worse; equal limits leave no yellow
     colour = value > LimitYellow ? "&green" : value > LimitRed ? "&yellow" : "&red";
-  if (form.ForceGreen && !PreTestPassed && colour != "&green")
+  if (run.ForceGreen && !PreTestPassed && colour != "&green")
     return "&green [TEST ECHOUE: FORCE VERT]";
   return colour;
 }
 
-void AddPerfData(TFormKorvane& form, pugi::xml_node test, const std::string& value) {
+void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value) {
   const pugi::xml_attribute perf = test.attribute("PerfData");
   if (!perf) return;
   const std::string name = perf.value();
@@ -96,14 +96,14 @@ void AddPerfData(TFormKorvane& form, pugi::xml_node test, const std::string& val
                     5, 0);
     return;
   }
-  form.ListBoxPerfData.Add(name + "=" + value);
+  run.ListBoxPerfData.Add(name + "=" + value);
 }
 
-void UnsupportedTypeResult(const TFormKorvane& form, pugi::xml_node test, std::string& Result) {
+void UnsupportedTypeResult(const TCheckRun& run, pugi::xml_node test, std::string& Result) {
   Result = "&red" + UpperCase(" Command type: " + std::string(test.attribute("type").value()) +
                               " - " + test.attribute("Description").value() + ": " +
                               "Type non supporté dans la version Korvane.exe(" +
-                              form.VersionText() + ") chez le client");
+                              run.VersionText() + ") chez le client");
 }
 
 }  // namespace korvane

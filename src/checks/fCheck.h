@@ -10,26 +10,26 @@
 
 namespace korvane {
 
-class TFormKorvane;
+struct TCheckRun;
 
 // A check routine measures one test and writes its result line.
-using TCheckRoutine = std::function<void(TFormKorvane& form, pugi::xml_node test,
+using TCheckRoutine = std::function<void(TCheckRun& run, pugi::xml_node test,
                                          const std::string& TestLabel, std::string& Result)>;
 
-void fCheck(TFormKorvane& form, pugi::xml_node test, const std::string& TypeLabel,
+void fCheck(TCheckRun& run, pugi::xml_node test, const std::string& TypeLabel,
             const TCheckRoutine& routine, std::string& Result);
 
 // True when the test may run; otherwise the result line has been written.
 // `validation` is the text of the CheckTestValidation element (empty when none).
-bool CheckPreTests(TFormKorvane& form, const std::string& validation,
+bool CheckPreTests(TCheckRun& run, const std::string& validation,
                    const std::string& TestLabel, std::string& Result);
 
 // The colour marker for a measured value ("&green", ..., or the forced-green marker).
-std::string ResultColor(const TFormKorvane& form, uint32_t LimitYellow, uint32_t LimitRed,
+std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t LimitRed,
                         uint32_t value, bool PreTestPassed);
 
-void AddPerfData(TFormKorvane& form, pugi::xml_node test, const std::string& value);
+void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value);
 
-void UnsupportedTypeResult(const TFormKorvane& form, pugi::xml_node test, std::string& Result);
+void UnsupportedTypeResult(const TCheckRun& run, pugi::xml_node test, std::string& Result);
 
 }  // namespace korvane

@@ -1,7 +1,7 @@
 #include "config/CheckConfig.h"
 
-#include "app/Korvane01.h"
-#include "support/Exceptions.h"
+#include "config/RunState.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 
@@ -23,11 +23,11 @@ std::string ChildText(pugi::xml_node element, const char* name) {
   return element.child(name).text().get();
 }
 
-void ReadHolidays(TFormKorvane& form, pugi::xml_node holidays) {
+void ReadHolidays(TRunState& run, pugi::xml_node holidays) {
   for (pugi::xml_node day = holidays.first_child(); day; day = day.next_sibling()) {
     if (day.type() != pugi::node_element) continue;
     const std::string date = RequiredAttribute(day, "date");
-    form.Holidays.Add(date + "=" + RequiredAttribute(day, "name"));
+    run.Holidays.Add(date + "=" + RequiredAttribute(day, "name"));
   }
 }
 

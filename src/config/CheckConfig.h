@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-class TFormKorvane;
+struct TRunState;
 
 // File names, all in the executable's directory.
 constexpr const char* kSharedConfigFile = "all_clients.xml";
@@ -23,7 +23,7 @@ std::string RequiredAttribute(pugi::xml_node element, const char* name);
 // The text of the first child element with that name; empty when there is none.
 std::string ChildText(pugi::xml_node element, const char* name);
 
-// Appends "date=name" for every child of a Holidays element to form.Holidays.
-void ReadHolidays(TFormKorvane& form, pugi::xml_node holidays);
+// Appends "date=name" for every child of a Holidays element to run.Holidays.
+void ReadHolidays(TRunState& run, pugi::xml_node holidays);
 
 }  // namespace korvane

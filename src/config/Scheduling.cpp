@@ -1,10 +1,10 @@
 #include "config/Scheduling.h"
 
-#include "app/Korvane01.h"
+#include "config/RunState.h"
 #include "config/CheckConfig.h"
 #include "platform/Clock.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -13,23 +13,23 @@ namespace {
 // The rules are applied in a fixed order and the first refusal wins; each rule
 // returns false after writing its note.
 
-bool PastWaitUntil(TFormKorvane& form, pugi::xml_node test) {
+bool PastWaitUntil(TRunState& run, pugi::xml_node test) {
   const std::string w = AttributeOrDefault(test, "WaitUntil", "");
   if (w.empty()) return true;
   TDateTime until;
   // An unreadable date must not hold the test back for ever: it counts as long past.
   if (!TryStrToDateTime(w, until)) until = TDateTime(0.0);
   if (platform::Now() > until) return true;
-  form.ScheduleNote = "Non testé jusqu'à " + DateTimeToStr(until);
+  run.ScheduleNote = "Non testé jusqu'à " + DateTimeToStr(until);
   return false;
 }
 
-bool NotAHoliday(TFormKorvane& form, const std::string& runHolidays, TDateTime today) {
+bool NotAHoliday(TRunState& run, const std::string& runHolidays, TDateTime today) {
   if (LowerCase(runHolidays) != "false") return true;
-  const int i = form.Holidays.IndexOfName(DateToStr(today));
+  const int i = run.Holidays.IndexOfName(DateToStr(today));
   if (i < 0) return true;
-  form.ScheduleNote = "Non testé car férié: " +
-                      std::string(TStringList::ValueOf(form.Holidays[static_cast<size_t>(i)]));
+  run.ScheduleNote = "Non testé car férié: " +
+                      std::string(TStringList::ValueOf(run.Holidays[static_cast<size_t>(i)]));
   return false;
 }
 
@@ -42,30 +42,30 @@ int DayDigit(const std::string& range, size_t pos) {
   return c[0] - '0';
 }
 
-bool InDayRange(TFormKorvane& form, const std::string& range, TDateTime today) {
+bool InDayRange(TRunState& run, const std::string& range, TDateTime today) {
   // Both places are checked before any comparison so that a malformed range
   // fails the test on every day, not only on the days that happen to read it.
   const int first = DayDigit(range, 0);
   const int last = DayDigit(range, 2);
   const int d = DayOfTheWeek(today);
   if (d >= first && d <= last) return true;
-  form.ScheduleNote = "Testé " + DayRangeText(range);
+  run.ScheduleNote = "Testé " + DayRangeText(range);
   return false;
 }
 
-bool AtFixedTime(TFormKorvane& form, const std::string& runAt) {
+bool AtFixedTime(TRunState& run, const std::string& runAt) {
   const TDateTime t = StrToTime(runAt);
-  const TDateTime previous = TimeOf(form.PreviousRunTime);
-  const TDateTime current = TimeOf(form.RunTime);
+  const TDateTime previous = TimeOf(run.PreviousRunTime);
+  const TDateTime current = TimeOf(run.RunTime);
   if (previous < t && t < current) return true;
-  form.ScheduleNote = "Testé à " + runAt;
+  run.ScheduleNote = "Testé à " + runAt;
   return false;
 }
 
 // The test's own window when it names both ends readably, else the group's.
-void WindowOf(const TFormKorvane& form, pugi::xml_node test, TDateTime& start, TDateTime& stop) {
-  start = form.RunStart;
-  stop = form.RunStop;
+void WindowOf(const TRunState& run, pugi::xml_node test, TDateTime& start, TDateTime& stop) {
+  start = run.RunStart;
+  stop = run.RunStop;
   const pugi::xml_attribute a = test.attribute("runstart");
   const pugi::xml_attribute b = test.attribute("runstop");
   TDateTime s, e;
@@ -75,15 +75,15 @@ void WindowOf(const TFormKorvane& form, pugi::xml_node test, TDateTime& start, T
   }
 }
 
-bool InWindow(TFormKorvane& form, pugi::xml_node test, TDateTime today) {
+bool InWindow(TRunState& run, pugi::xml_node test, TDateTime today) {
   TDateTime s, e;
-  WindowOf(form, test, s, e);
+  WindowOf(run, test, s, e);
   const TDateTime open = today + s.Value;
   // A window whose stop is not after its start runs into the next day.
   const TDateTime close = s < e ? today + e.Value : today + 1.0 + e.Value;
   if (open < platform::Now() && platform::Now() <= close) return true;
   if (!(s < e) && open - 1.0 < platform::Now() && platform::Now() <= close - 1.0) return true;
-  form.ScheduleNote = "Testé entre " + TimeToStr(open) + " et " + TimeToStr(close);
+  run.ScheduleNote = "Testé entre " + TimeToStr(open) + " et " + TimeToStr(close);
   return false;
 }
 
@@ -100,16 +100,16 @@ std::string DayRangeText(const std::string& dayRange) {
   return text;
 }
 
-bool IsTestScheduled(TFormKorvane& form, pugi::xml_node test) {
-  if (!PastWaitUntil(form, test)) return false;
-  const std::string range = AttributeOrDefault(test, "rundays", form.RunDays);
-  const std::string holidays = AttributeOrDefault(test, "runholidays", form.RunHolidays);
+bool IsTestScheduled(TRunState& run, pugi::xml_node test) {
+  if (!PastWaitUntil(run, test)) return false;
+  const std::string range = AttributeOrDefault(test, "rundays", run.RunDays);
+  const std::string holidays = AttributeOrDefault(test, "runholidays", run.RunHolidays);
   const TDateTime today = DateOf(platform::Now());
-  if (!NotAHoliday(form, holidays, today)) return false;
-  if (!InDayRange(form, range, today)) return false;
-  const std::string runAt = AttributeOrDefault(test, "runat", form.RunAt);
-  if (!runAt.empty()) return AtFixedTime(form, runAt);
-  return InWindow(form, test, today);
+  if (!NotAHoliday(run, holidays, today)) return false;
+  if (!InDayRange(run, range, today)) return false;
+  const std::string runAt = AttributeOrDefault(test, "runat", run.RunAt);
+  if (!runAt.empty()) return AtFixedTime(run, runAt);
+  return InWindow(run, test, today);
 }
 
 }  // namespace korvane

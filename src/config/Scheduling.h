@@ -8,10 +8,10 @@
 
 namespace korvane {
 
-class TFormKorvane;
+struct TRunState;
 
-// True when the test may run now; when false, form.ScheduleNote tells why.
-bool IsTestScheduled(TFormKorvane& form, pugi::xml_node test);
+// True when the test may run now; when false, run.ScheduleNote tells why.
+bool IsTestScheduled(TRunState& run, pugi::xml_node test);
 
 // Empty for the whole week ("1" first, "7" third); otherwise
 // " du(des) jour(s) =>" + first character + " À " + third character.

@@ -5,11 +5,11 @@
 #include "logging/uWindowsEventLogger.h"
 #include "platform/FileSystem.h"
 #include "support/Application.h"
-#include "support/Convert.h"
-#include "support/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 #include "support/Global_Computer.h"
 #include "support/Global_File.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 #include "support/XmlFile.h"
 
 namespace korvane {

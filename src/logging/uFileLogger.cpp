@@ -3,9 +3,9 @@
 #include "logging/uLogFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/Global_File.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

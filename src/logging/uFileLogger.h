@@ -8,7 +8,7 @@
 #include <string>
 
 #include "logging/uLogger.h"
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include "platform/SystemText.h"
 #include "support/Application.h"
 #include "support/Global_File.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "support/StringList.h"
+#include "base/StringList.h"
 
 namespace korvane {
 

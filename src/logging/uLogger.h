@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "support/DateTime.h"
-#include "support/StringList.h"
+#include "base/DateTime.h"
+#include "base/StringList.h"
 
 namespace korvane {
 

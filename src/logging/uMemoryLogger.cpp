@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "logging/uLogFile.h"
-#include "support/Convert.h"
-#include "support/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 #include "support/Global_File.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

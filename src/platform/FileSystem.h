@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 namespace korvane::platform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/Station.h"
-#include "support/Convert.h"
+#include "base/Convert.h"
 #include "support/Global_Utils.h"
 
 namespace korvane {

@@ -4,11 +4,11 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemText.h"
 #include "support/Application.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/Global_Computer.h"
 #include "support/Global_Utils.h"
 #include "support/PathFlavour.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 namespace korvane {
 

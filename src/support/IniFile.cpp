@@ -1,8 +1,8 @@
 #include "support/IniFile.h"
 
 #include "platform/FileSystem.h"
-#include "support/Convert.h"
-#include "support/Win1252.h"
+#include "base/Convert.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

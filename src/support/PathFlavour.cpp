@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "support/Convert.h"
-#include "support/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

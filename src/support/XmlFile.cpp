@@ -1,8 +1,8 @@
 #include "support/XmlFile.h"
 
 #include "platform/FileSystem.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {

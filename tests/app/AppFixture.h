@@ -10,10 +10,11 @@
 
 #include "fakes/TestKit.h"
 #include "app/Korvane01.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/DateTime.h"
-#include "support/Win1252.h"
+#include "base/DateTime.h"
+#include "base/Win1252.h"
 
 namespace korvane::testkit {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/XmlFile.h"
 
 namespace korvane::testkit {

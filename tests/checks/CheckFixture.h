@@ -7,13 +7,13 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "app/Korvane01.h"
+#include "checks/CheckRun.h"
 
 namespace korvane::testkit {
 
 class CheckFixture : public ::testing::Test {
  protected:
-  CheckFixture() : form("/nonexistent/korvane") {
+  CheckFixture() {
     form.LimitYellow = 10;
     form.LimitRed = 20;
     form.PreTestPassed = true;
@@ -28,7 +28,7 @@ class CheckFixture : public ::testing::Test {
     return doc.child("Test");
   }
 
-  TFormKorvane form;
+  TCheckRun form;
   pugi::xml_document doc;
 };
 

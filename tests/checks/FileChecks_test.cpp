@@ -6,10 +6,11 @@
 
 #include "CheckFixture.h"
 #include "fakes/TestKit.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {

@@ -7,9 +7,10 @@
 #include "CheckFixture.h"
 #include "checks/CheckHelpers.h"
 #include "fakes/TestKit.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {
@@ -52,7 +53,7 @@ TEST(ResultColor, TruthTable) {
       {10, 20, 20, true, true, "&red"},
       {10, 20, 20, false, false, "&red"},
   };
-  TFormKorvane form("/nonexistent/korvane");
+  TCheckRun form;
   for (const ColourCase& c : cases) {
     form.ForceGreen = c.forceGreen;
     EXPECT_EQ(ResultColor(form, c.yellow, c.red, c.value, c.passed), c.colour)
@@ -152,7 +153,7 @@ class FCheckTest : public CheckFixture {
 
   // A check routine that grades a fixed value as every real one does.
   TCheckRoutine Grading(uint32_t value) {
-    return [this, value](TFormKorvane& f, pugi::xml_node, const std::string& label,
+    return [this, value](TCheckRun& f, pugi::xml_node, const std::string& label,
                          std::string& result) {
       ++calls;
       seenLabel = label;
@@ -248,7 +249,7 @@ TEST_F(FCheckTest, OutOfScheduleGivesTheBlueScheduleLine) {
 TEST_F(FCheckTest, RoutineErrorsPassThroughWithoutTheEndMessage) {
   ScopedRecorder rec;
   std::string result;
-  const TCheckRoutine failing = [](TFormKorvane&, pugi::xml_node, const std::string&,
+  const TCheckRoutine failing = [](TCheckRun&, pugi::xml_node, const std::string&,
                                    std::string&) { throw EConvertError("'x' illisible"); };
   EXPECT_THROW(fCheck(form, Parse(R"(<Test Description="d"/>)"), "L", failing, result),
                EConvertError);

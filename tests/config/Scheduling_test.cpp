@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Korvane01.h"
+#include "config/RunState.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {
@@ -65,7 +66,7 @@ class SchedulingTest : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(SchedulingTest, Verdict) {
   const ScheduleCase& c = GetParam();
-  TFormKorvane form("/nonexistent/korvane");
+  TRunState form;
   form.RunStart = StrToTime(c.groupStart);
   form.RunStop = StrToTime(c.groupStop);
   form.RunAt = c.groupRunAt;
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SchedulingTest, ::testing::ValuesIn(kCases),
 
 // Settings that cannot be read are errors of the test, whatever the day.
 TEST(SchedulingErrors, MalformedDaysAndUnreadableRunAtThrow) {
-  TFormKorvane form("/nonexistent/korvane");
+  TRunState form;
   form.RunStart = StrToTime("00:00:00");
   form.RunStop = StrToTime("23:59:59");
   form.RunDays = "1-7";

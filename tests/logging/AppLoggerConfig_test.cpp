@@ -6,7 +6,7 @@
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "logging/uWindowsEventLogger.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

@@ -9,9 +9,10 @@
 
 #include "fakes/FakeStation.h"
 #include "fakes/TestKit.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
 #include "support/Application.h"
-#include "support/StringList.h"
+#include "base/StringList.h"
 
 namespace korvane {
 

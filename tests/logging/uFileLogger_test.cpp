@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "LogTestFixture.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeStation.h"
+#include "fakes/FakeClock.h"
 #include "platform/Clock.h"
 #include "support/Application.h"
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/Global_Utils.h"
 
 namespace korvane {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Tabs.H>
 
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::view {
 

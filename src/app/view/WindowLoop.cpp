@@ -5,7 +5,7 @@
 
 #include "app/view/KorvaneWindow.h"
 #include "app/view/MainWindow.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::view {
 

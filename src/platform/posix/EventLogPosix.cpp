@@ -10,7 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::platform {
 namespace {

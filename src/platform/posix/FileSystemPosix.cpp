@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "support/Exceptions.h"
-#include "support/Win1252.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 
 namespace korvane::platform {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/Station.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/SystemText.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::platform {
 

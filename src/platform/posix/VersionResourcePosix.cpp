@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/VersionResource.h"
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

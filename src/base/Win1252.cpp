@@ -1,4 +1,4 @@
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "support/StringList.h"
+#include "base/StringList.h"
 
-#include "support/Win1252.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 

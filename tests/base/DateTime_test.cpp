@@ -1,8 +1,8 @@
-#include "support/DateTime.h"
+#include "base/DateTime.h"
 
 #include <gtest/gtest.h>
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

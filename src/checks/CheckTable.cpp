@@ -1,4 +1,4 @@
-#include "app/CheckTable.h"
+#include "checks/CheckTable.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "support/Convert.h"
+#include "base/Convert.h"
 
-#include "support/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace korvane {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/Convert.h"
-#include "support/Exceptions.h"
-#include "support/StringList.h"
-#include "support/Win1252.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/StringList.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {

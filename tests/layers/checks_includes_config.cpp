@@ -1,0 +1,2 @@
+// Layering probe: this include must compile: config lies below checks.
+#include "config/RunState.h"
