@@ -1,7 +1,6 @@
 #include "config/CheckConfig.h"
 
 #include "config/RunState.h"
-#include "base/Exceptions.h"
 
 namespace korvane {
 
@@ -9,14 +8,6 @@ std::string AttributeOrDefault(pugi::xml_node element, const char* name,
                                const std::string& def) {
   const pugi::xml_attribute a = element.attribute(name);
   return a ? std::string(a.value()) : def;
-}
-
-std::string RequiredAttribute(pugi::xml_node element, const char* name) {
-  const pugi::xml_attribute a = element.attribute(name);
-  if (!a)
-    throw EAttributeMissing("Attribut " + std::string(name) + " absent de l'élément " +
-                            element.name());
-  return a.value();
 }
 
 std::string ChildText(pugi::xml_node element, const char* name) {

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include "support/XmlNodes.h"  // RequiredAttribute
+
 namespace korvane {
 
 struct TRunState;
@@ -16,9 +18,6 @@ constexpr const char* kInitialConfigFile = "korvane_config.xml";
 // The attribute's text when the element has it (even empty), else the default.
 std::string AttributeOrDefault(pugi::xml_node element, const char* name,
                                const std::string& def);
-
-// A required attribute; EAttributeMissing naming it when absent.
-std::string RequiredAttribute(pugi::xml_node element, const char* name);
 
 // The text of the first child element with that name; empty when there is none.
 std::string ChildText(pugi::xml_node element, const char* name);
