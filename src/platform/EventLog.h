@@ -21,8 +21,4 @@ class IEventSource {
 // (Windows-1252); null when the system refuses.
 std::unique_ptr<IEventSource> RegisterEventSource(const std::string& sourceName);
 
-// POSIX: the syslog socket the events go to, /dev/log unless a test points
-// them at a socket of its own; empty restores the default.
-void SetEventLogTarget(const std::string& socketPath);
-
 }  // namespace korvane::platform

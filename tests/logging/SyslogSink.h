@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/EventLog.h"
+#include "platform/posix/EventLogPosix.h"
 
 namespace korvane::testkit {
 

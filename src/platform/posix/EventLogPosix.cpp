@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
+#include "platform/posix/EventLogPosix.h"
 #include "base/Win1252.h"
 
 namespace korvane::platform {
