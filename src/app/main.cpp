@@ -2,18 +2,19 @@
 // or with --headless, the same model runs as a background agent; --once runs
 // start-up and a single tick, for cron jobs and checks of an installation.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Korvane01.h"
 #include "app/RunLoop.h"
 #include "app/Startup.h"
-#include "app/view/KorvaneWindow.h"
+#include "app/view/ViewModule.h"
+#include "base/Win1252.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
-#include "base/Win1252.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   TFormKorvane form(platform::ExecutablePath());
   TStartupShell shell;
   platform::StopSignals stop;
-  if (!headless && view::DisplayAvailable()) return view::RunWindow(form, shell, stop);
+  if (!headless)
+    if (const std::optional<int> status = view::RunInWindow(form, shell, stop)) return *status;
 
   shell.ShowMessage = [](const std::string& message) {
     std::fprintf(stderr, "%s\n", Win1252ToUtf8(message).c_str());

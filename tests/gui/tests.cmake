@@ -4,12 +4,14 @@ if(TARGET korvane)
       "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
   add_test(NAME gui.KorvaneWindow
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:korvane>
-                   ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts)
+                   $<TARGET_FILE:korvane_view> ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts)
   # The window tests pick display numbers; run them one at a time.
   set_tests_properties(gui.KorvaneWindow PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK xvfb)
 endif()
 
-# The window's controls over the model, driven without a display.
+# The window's controls over the model, driven without a display. The test
+# program links the view's sources and the layers itself, as one program: it
+# does not go through the window module.
 if(TARGET korvane)
   add_executable(test_view ${CMAKE_CURRENT_LIST_DIR}/MainWindow_test.cpp
                            ${CMAKE_SOURCE_DIR}/src/app/view/MainWindow.cpp)
@@ -21,3 +23,7 @@ if(TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh $<TARGET_FILE:test_view>)
   set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb)
 endif()
+
+# The virtual display of these tests accepts every client, whoever leaves.
+add_test(NAME gui.XvfbAcceptsEveryClient COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xvfb_test.sh)
+set_tests_properties(gui.XvfbAcceptsEveryClient PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Starts the agent in its window on a private Xvfb display, in a scratch
-# station directory (a copy of the executable, its settings file, a small check
-# configuration and a logger configuration), then checks what a user would:
+# station directory (a copy of the executable and of its window module, its
+# settings file, a small check configuration and a logger configuration),
+# then checks what a user would:
 # the window by its caption, its minimised initial state, its size, a click on
 # Go, and closing it. A screenshot is kept under the artifacts directory.
-# Usage: window_test.sh KORVANE_EXE VERSION ARTIFACTS_DIR
+# Usage: window_test.sh KORVANE_EXE VIEW_MODULE VERSION ARTIFACTS_DIR
 set -euo pipefail
 
 exe="$1"
-version="$2"
-artifacts="$3"
+module="$2"
+version="$3"
+artifacts="$4"
 work="$(mktemp -d)"
 agent_pid=""
 xvfb_pid=""
@@ -37,6 +39,7 @@ start_xvfb || fail "no free display for Xvfb"
 # --- The station ----------------------------------------------------------------
 mkdir -p "$work/out" "$work/data"
 cp "$exe" "$work/korvane"
+cp "$module" "$work/"
 printf '[Config]\r\nhost=GUITEST\r\ndir=%s\r\n' "$work/out" >"$work/korvane.ini"
 printf 'x' >"$work/data/a.log"
 cat >"$work/GUITEST.xml" <<XML
@@ -80,7 +83,9 @@ echo "window ${id}: ${width}x${height}"
 xprop -id "$id" WM_HINTS | grep -q "Initial state is Iconic State" ||
   fail "the window does not ask to start minimised: $(xprop -id "$id" WM_HINTS)"
 # Without a window manager the window is mapped at once: it can be used as is.
-xwininfo -id "$id" | grep -q "Map State: IsViewable" || fail "the window is not viewable"
+# The window is named before it is mapped: give the mapping a moment.
+viewable() { xwininfo -id "$id" | grep -q "Map State: IsViewable"; }
+wait_for 5 viewable || fail "the window is not viewable"
 
 # The first tick ran during start-up: the status file is there.
 wait_for 10 test -f "$work/out/guitest" || fail "the first tick published nothing"

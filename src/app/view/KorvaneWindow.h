@@ -1,5 +1,6 @@
-// The window of the agent, for a program that has a display. Declared without
-// any toolkit type, so that only the view's own files include FLTK.
+// The window of the agent, for a program that has a display: the inside of the
+// window module (ViewModule.h), declared without any toolkit type, so that
+// only the view's own files include FLTK.
 #pragma once
 
 #include "app/Korvane01.h"

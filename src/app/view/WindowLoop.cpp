@@ -3,6 +3,10 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "app/view/KorvaneWindow.h"
 #include "app/view/MainWindow.h"
 #include "base/Win1252.h"
@@ -15,6 +19,27 @@ namespace {
 // loop runs inside it then) tries again a little later.
 constexpr double kBusyRetrySeconds = 1.0;
 
+// The hooks the window sets on the model and the shell hold code of this
+// module, which is closed once the window is gone: they are put back on every
+// way out.
+class THookGuard {
+ public:
+  THookGuard(TFormKorvane& form, TStartupShell& shell)
+      : form_(form), shell_(shell), showMessage_(shell.ShowMessage) {}
+  ~THookGuard() {
+    form_.View = nullptr;
+    form_.ProcessMessages = nullptr;
+    shell_.ShowMessage = std::move(showMessage_);
+  }
+  THookGuard(const THookGuard&) = delete;
+  THookGuard& operator=(const THookGuard&) = delete;
+
+ private:
+  TFormKorvane& form_;
+  TStartupShell& shell_;
+  std::function<void(const std::string&)> showMessage_;
+};
+
 class TWindowLoop {
  public:
   TWindowLoop(TFormKorvane& form, platform::StopSignals& stop)
@@ -24,6 +49,7 @@ class TWindowLoop {
   }
 
   int Run(TStartupShell& shell) {
+    const THookGuard guard(form_, shell);
     form_.View = &window_;
     // While a check waits on an outside tool the window stays responsive; the
     // busy guards keep Go and the timer from starting a run inside it.

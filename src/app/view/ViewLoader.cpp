@@ -1,0 +1,40 @@
+// The one file of view/ that is part of the executable: it loads the rest.
+#include <cstdio>
+#include <string>
+
+#include "app/view/ViewModule.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Display.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/SystemText.h"
+
+namespace korvane::view {
+
+namespace {
+
+void ReportNoWindow(const std::string& reason) {
+  const std::string message = "Fenêtre indisponible, l'agent continue sans fenêtre : " + reason;
+  std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(message).c_str());
+  AppLogger().Log(message, 5, 0);
+}
+
+}  // namespace
+
+std::optional<int> RunInWindow(TFormKorvane& form, TStartupShell& shell,
+                               platform::StopSignals& stop) {
+  if (!platform::DisplayConfigured()) return std::nullopt;
+  const std::string path = form.ExeDir() + platform::ModuleFileName(kViewModuleName);
+  platform::DynamicLibrary module(path);
+  TViewEntry* entry = module.IsOpen() ? module.Function<TViewEntry>(kViewEntryName) : nullptr;
+  if (entry == nullptr) {
+    ReportNoWindow(module.Error());
+    return std::nullopt;
+  }
+  // The module is closed on return: the window has put back every hook of the
+  // model and the shell it set, so nothing points into it any more.
+  const int status = entry(form, shell, stop);
+  if (status == kNoDisplay) return std::nullopt;
+  return status;
+}
+
+}  // namespace korvane::view
