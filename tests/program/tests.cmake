@@ -4,3 +4,14 @@ if(TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/headless_test.sh $<TARGET_FILE:korvane>)
   set_tests_properties(program.KorvaneHeadless PROPERTIES LABELS program TIMEOUT 120)
 endif()
+
+# The agent without a window maps no window library; a missing or unusable
+# window module leaves it running without a window.
+if(TARGET korvane)
+  add_test(NAME program.NoWindowLibraries
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/no_gui_libs_test.sh $<TARGET_FILE:korvane>
+                   $<TARGET_FILE:korvane_view>)
+  # It starts a virtual display, as the window tests do.
+  set_tests_properties(program.NoWindowLibraries PROPERTIES LABELS program TIMEOUT 120
+                       RESOURCE_LOCK xvfb)
+endif()
