@@ -1,90 +1,171 @@
 #!/usr/bin/env bash
-# Resident memory of the agent, side by side with baselines in one run:
-#  - headless: bench_agent_memory runs start-up and an hour of one-minute
-#    ticks (60, on a fake clock) on a copy of the demo configuration; the
-#    baseline is an idle sleep(1) process;
-#  - windowed: the real korvane in its window on a private Xvfb display, after
-#    start-up and after 60 clicks on Go; the baseline is a minimal FLTK window.
-#   bash bench/agent_memory.sh          (KORVANE_BUILD_DIR picks the build)
+# Memory of the real agent beside its baselines, all started in one run:
+#   korvane --headless    the shipped executable on a copy of the demo station,
+#                         idle after start-up and its first tick, then again
+#                         after MINUTES more minutes (it ticks once a minute);
+#   sleep                 an idle process: the floor of any program;
+#   korvane (window)      the same executable in its window on a private Xvfb
+#                         display, at the same two times, with 60 clicks on Go
+#                         in between;
+#   minimal FLTK window   bench_fltk_minimal on the same display: the floor of
+#                         a window.
+# Resident (RSS) and proportional (PSS) sizes come from /proc/PID/smaps_rollup.
+# PSS divides shared pages among the processes that map them, so it depends
+# on what else runs; RSS does not, and the targets are set on it:
+#   the idle headless agent at most 4 MiB resident, mapping no window library;
+#   the windowed agent within 0.5 MiB of the minimal window.
+# Exits 1 when a target is missed.
+#   bash bench/agent_memory.sh [MINUTES]   (default 2; KORVANE_BUILD_DIR picks
+#   the build, AGENT_MEMORY_SKIP_BUILD=1 uses it as it is)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
 export KORVANE_BUILD_DIR="$build_dir"
+minutes="${1:-${AGENT_MEMORY_MINUTES:-2}}"
 if [ "${AGENT_MEMORY_SKIP_BUILD:-0}" != 1 ]; then
   bash "$root/scripts/install-deps.sh"
-  bash "$root/scripts/build.sh" korvane bench_agent_memory bench_fltk_minimal
+  bash "$root/scripts/build.sh" korvane korvane_view bench_fltk_minimal
 fi
 
 work="$(mktemp -d)"
 pids=()
+xvfb_pid=""
 cleanup() {
-  local i
-  # Last started first, so the display goes after its clients.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  local p
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A station like the demo's: its two configurations and sample files.
-station="$work/station"
-files="$station/files"
-mkdir -p "$station/out" "$files/logs" "$files/inbox" "$files/backup"
-escaped="$(printf '%s' "$files" | sed 's/[\\|&]/\\&/g')"
-for config in all_clients.xml DEMO-STATION.xml; do
-  sed "s|@DEMO_FILES@|${escaped}|g" "$root/demo/$config" >"$station/$config"
-done
-for name in logs/app1.log logs/app2.log inbox/order1.dat inbox/order2.dat backup/nightly.bak; do
-  head -c 4000 /dev/zero >"$files/$name"
-done
-settings="$(printf '[Config]\nhost=DEMO-STATION\ndir=%s\n' "$station/out")"
-printf '%s\n' "$settings" >"$station/bench_agent_memory.ini"
-printf '%s\n' "$settings" >"$station/korvane.ini"
+. "$root/tests/shell/wait_for.sh"
 
-rss() { awk '/^(VmRSS|VmHWM):/ {printf "%s %6d kB   ", $1, $2}' "/proc/$1/status"; }
+# station DIR: what a station holds beside the agent, as the demo has it: the
+# executable and its window module, the settings, the demo's two check
+# configurations and their sample files of varied ages. No AppLogger.xml, as
+# in the demo: the agent runs without loggers.
+now="$(date +%s)"
+station() {
+  local dir="$1" files="$1/files" escaped config
+  mkdir -p "$dir/out" "$files/logs" "$files/inbox" "$files/backup"
+  cp "$build_dir/korvane" "$build_dir/korvane_view.so" "$dir/"
+  printf '[Config]\nhost=DEMO-STATION\ndir=%s\n' "$dir/out" >"$dir/korvane.ini"
+  escaped="$(printf '%s' "$files" | sed 's/[\\|&]/\\&/g')"
+  for config in all_clients.xml DEMO-STATION.xml; do
+    sed "s|@DEMO_FILES@|${escaped}|g" "$root/demo/$config" >"$dir/$config"
+  done
+  # NAME BYTES MINUTES_AGO
+  while read -r name bytes ago; do
+    head -c "$bytes" /dev/zero | tr '\0' 'x' >"$files/$name"
+    touch -d "@$((now - ago * 60))" "$files/$name"
+  done <<'SAMPLES'
+logs/app1.log 12000 2
+logs/app2.log 40000 30
+logs/app3.log 150000 120
+logs/app4.log 900 4320
+inbox/order1.dat 700 5
+inbox/order2.dat 1500 45
+inbox/order3.dat 2300 180
+inbox/order4.dat 3100 1440
+backup/nightly.bak 250000 1560
+SAMPLES
+}
 
-echo "== headless agent: start-up, then 60 one-minute ticks (fake clock)"
-"$build_dir/bench/bench_agent_memory" "$station" 60
-sleep 30 &
-pids+=($!)
-sleep 0.2
-echo "baseline: idle sleep(1)       $(rss "$!")"
+# The first tick has run when both status files of the demo are there.
+published() { [ -f "$1/out/demo-fichiers" ] && [ -f "$1/out/demo-station" ]; }
+
+# mem PID: "RSS PSS" in kB.
+mem() { awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} END {print r, p}' "/proc/$1/smaps_rollup"; }
+# libs PID: the shared libraries the process maps, one a line.
+libs() { awk '$6 ~ /\.so/ {n = $6; sub(/.*\//, "", n); print n}' "/proc/$1/maps" | sort -u; }
+
+echo "preparing: Xvfb, two demo stations (headless, window), the baselines"
+. "$root/tests/gui/xvfb.sh"
+start_xvfb || { echo "no free display for Xvfb" >&2; exit 1; }
+
+station "$work/headless"
+station "$work/window"
+
+sleep 3600 &
+idle=$!
+pids+=("$idle")
+(cd "$work/headless" && exec env -u DISPLAY ./korvane --headless) &
+headless=$!
+pids+=("$headless")
+(cd "$work/window" && exec ./korvane) &
+windowed=$!
+pids+=("$windowed")
+"$build_dir/bench/bench_fltk_minimal" &
+minimal=$!
+pids+=("$minimal")
+
+has_window() { xwininfo -root -tree | grep -qF "\"$1"; }
+wait_for 30 published "$work/headless" || { echo "the headless agent published nothing" >&2; exit 1; }
+wait_for 30 published "$work/window" || { echo "the windowed agent published nothing" >&2; exit 1; }
+wait_for 30 has_window "Korvane Version" || { echo "the agent's window did not appear" >&2; exit 1; }
+wait_for 30 has_window "FLTK baseline" || { echo "the minimal window did not appear" >&2; exit 1; }
+sleep 2
+
+names=("sleep (idle)" "korvane --headless" "minimal FLTK window" "korvane, window")
+procs=("$idle" "$headless" "$minimal" "$windowed")
+declare -A first second
+for i in "${!procs[@]}"; do first[$i]="$(mem "${procs[$i]}")"; done
+headless_libs="$(libs "$headless")"
+
+echo "measured after start-up and the first tick; now ${minutes} minute(s) of ticks"
+deadline=$(($(date +%s) + minutes * 60 + 5))
+go_id="$(xwininfo -root -tree | awk '/"Korvane Version/ {print $1; exit}')"
+for _ in $(seq 1 60); do
+  xdotool mousemove --window "$go_id" 38 47 click 1
+  sleep 0.2
+done
+left=$((deadline - $(date +%s)))
+[ "$left" -le 0 ] || sleep "$left"
+for i in "${!procs[@]}"; do
+  kill -0 "${procs[$i]}" 2>/dev/null || { echo "${names[$i]} ended early" >&2; exit 1; }
+  second[$i]="$(mem "${procs[$i]}")"
+done
+
+kib() { awk -v k="$1" 'BEGIN {printf "%.2f", k / 1024}'; }
+echo
+printf '%-22s %22s %22s\n' "" "after the first tick" "after ${minutes} min more"
+printf '%-22s %10s %11s %10s %11s\n' "process" "RSS MiB" "PSS MiB" "RSS MiB" "PSS MiB"
+for i in "${!procs[@]}"; do
+  read -r r1 p1 <<<"${first[$i]}"
+  read -r r2 p2 <<<"${second[$i]}"
+  printf '%-22s %10s %11s %10s %11s\n' "${names[$i]}" "$(kib "$r1")" "$(kib "$p1")" "$(kib "$r2")" \
+    "$(kib "$p2")"
+done
 
 echo
-echo "== windowed agent under Xvfb"
-display=""
-for n in $(seq 151 190); do
-  [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${n}" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X${n}" ] && display=":$n" && break
-done
-[ -n "$display" ] || { echo "no display for Xvfb" >&2; exit 1; }
-export DISPLAY="$display"
+echo "shared libraries mapped by korvane --headless: $(wc -l <<<"$headless_libs")"
+echo "  $(tr '\n' ' ' <<<"$headless_libs")"
 
-cp "$build_dir/korvane" "$station/korvane"
-(cd "$station" && exec ./korvane) &
-agent=$!
-pids+=($agent)
-id=""
-for _ in $(seq 1 100); do
-  id="$(xwininfo -root -tree | awk '/"Korvane Version/ {print $1; exit}')"
-  [ -n "$id" ] && break
-  sleep 0.1
-done
-[ -n "$id" ] || { echo "the agent's window did not appear" >&2; exit 1; }
-sleep 0.5
-echo "korvane after start-up        $(rss "$agent")"
-for _ in $(seq 1 60); do
-  xdotool mousemove --window "$id" 38 47 click 1
-  sleep 0.05
-done
-sleep 0.5
-echo "korvane after 60 Go clicks    $(rss "$agent")"
-
-"$build_dir/bench/bench_fltk_minimal" &
-pids+=($!)
-sleep 1
-echo "baseline: minimal FLTK window $(rss "$!")"
+missed=0
+read -r h1 _ <<<"${first[1]}"
+read -r h2 _ <<<"${second[1]}"
+worst_headless=$((h1 > h2 ? h1 : h2))
+read -r m2 _ <<<"${second[2]}"
+read -r w2 _ <<<"${second[3]}"
+echo
+if [ "$worst_headless" -le 4096 ]; then
+  echo "target met: idle headless agent $(kib "$worst_headless") MiB resident (at most 4)"
+else
+  echo "TARGET MISSED: idle headless agent $(kib "$worst_headless") MiB resident (at most 4)"
+  missed=1
+fi
+if grep -qE '^lib(fltk|X|xcb)' <<<"$headless_libs"; then
+  echo "TARGET MISSED: the headless agent maps window libraries"
+  missed=1
+else
+  echo "target met: the headless agent maps no FLTK or X11 library"
+fi
+if [ $((w2 - m2)) -le 512 ]; then
+  echo "target met: windowed agent $(kib $((w2 - m2))) MiB above the minimal window (at most 0.5)"
+else
+  echo "TARGET MISSED: windowed agent $(kib $((w2 - m2))) MiB above the minimal window (at most 0.5)"
+  missed=1
+fi
+exit "$missed"
