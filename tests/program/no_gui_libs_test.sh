@@ -71,8 +71,10 @@ grep -q 'libstdc++' <<<"$loaded" || fail "--once: the loader's record lists noth
 ! grep -qE "$gui_libs" <<<"$loaded" || fail "--once loaded: $(grep -E "$gui_libs" <<<"$loaded" | tr "\n" " ")"
 
 # The background agent, after its first tick: what it maps, what it said, and
-# a clean stop. Cases: name  flag  module  display  mapped(yes|no)  stderr
-#   (stderr: "none" for nothing about the window, else a text it must hold)
+# a clean stop. Cases: name  flag  module  display  mapped(yes|no|any)  stderr
+#   (stderr: "none" for nothing about the window, else a text it must hold).
+# dead-display loads the module, so every symbol it needs binds against the
+# executable, and then, finding no display, runs on without a window, silently.
 cases=(
   "headless|--headless|$module|$live_display|no|none"
   "no-module||missing|$live_display|no|Fenêtre indisponible, l'agent continue sans fenêtre : "
