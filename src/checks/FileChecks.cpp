@@ -6,16 +6,16 @@
 #include <limits>
 #include <optional>
 
-#include "checks/CheckRun.h"
+#include "base/Convert.h"
+#include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
+#include "checks/CheckRun.h"
 #include "checks/FileMask.h"
 #include "checks/fCheck.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "base/Convert.h"
-#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -64,14 +64,16 @@ bool ScanMatching(const std::string& path,
   if (dir.empty()) return false;
   const TFileMask mask(MaskPart(path));
   bool found = false;
-  platform::ScanDirectory(
+  const bool opened = platform::ScanDirectory(
       dir, [&mask](std::string_view name) { return mask.Matches(name); },
       [&](const platform::DirEntry& e) {
         found = true;
         visit(e);
       },
       needAttributes);
-  return found;
+  // A directory that cannot be opened has no matching file; the caller then
+  // tells a missing directory from one that is there, as for an empty one.
+  return opened && found;
 }
 
 // Called when nothing matched: a missing directory ends the check with its red

@@ -29,7 +29,8 @@ TFileLogger::TFileLogger(uint8_t niveauMax, int32_t logSpecifique, const TString
   // The old log is put aside under the names as expanded, relative to the
   // current directory; a failure (target present) leaves the log to be
   // truncated or appended to as usual.
-  if (!renameName.empty() && platform::FileExists(name)) platform::RenameFile(name, renameName);
+  if (!renameName.empty() && platform::FileExists(name))
+    static_cast<void>(platform::RenameFile(name, renameName));
   OpenLogFile(name);
 }
 

@@ -16,24 +16,42 @@ namespace korvane::platform {
 // The separator of this platform's path flavour.
 extern const char kPathDelim;
 
-bool FileExists(const std::string& path);  // a file that is not a directory
-bool DirectoryExists(const std::string& path);
-bool DeleteFile(const std::string& path);  // false when it failed
+// Every bool answer below is the whole result of its call (false: not there, or
+// the operation failed), so none may be dropped unnoticed.
+[[nodiscard]] bool FileExists(const std::string& path);  // a file that is not a directory
+[[nodiscard]] bool DirectoryExists(const std::string& path);
+[[nodiscard]] bool DeleteFile(const std::string& path);  // false when it failed
 // Renames; fails (false) when the target exists.
-bool RenameFile(const std::string& from, const std::string& to);
-// Moves `from` over `to` in one step, replacing `to` when it exists.
-bool ReplaceFile(const std::string& from, const std::string& to);
-bool CreateDirectories(const std::string& path);
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
+// Moves `from` over `to` in one step, replacing `to` when it exists. On failure
+// `reason`, when given, receives the system's text for it (Windows-1252).
+[[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to,
+                               std::string* reason = nullptr);
+[[nodiscard]] bool CreateDirectories(const std::string& path);
 
 // Whole-file reading and writing. WriteFile reports a full disk or any other
 // failure as EInOutError naming the file; a file it could not finish is removed.
-bool ReadFile(const std::string& path, std::string& bytes);
+[[nodiscard]] bool ReadFile(const std::string& path, std::string& bytes);
 void WriteFile(const std::string& path, std::string_view bytes);
+// Writes a file of the agent's own making at `path`, for a directory that others
+// can write to: whatever stands at that name (a file, a link) is removed without
+// being followed, and the file is created anew, exclusively and never through a
+// link, with the process's default permissions. It therefore never writes into
+// another name of an existing file. Failures as for WriteFile.
+void WriteNewFile(const std::string& path, std::string_view bytes);
 // Appends, creating the file when missing; EInOutError on failure.
 void AppendFile(const std::string& path, std::string_view bytes);
 
-bool GetFileDate(const std::string& path, TDateTime& localTime);
-bool SetFileDate(const std::string& path, TDateTime localTime);
+// A file date outside the range of TDateTime (before year 1, after year 9999)
+// reads as the nearest end of that range.
+[[nodiscard]] bool GetFileDate(const std::string& path, TDateTime& localTime);
+[[nodiscard]] bool SetFileDate(const std::string& path, TDateTime localTime);
+
+// The local date-time of a file time (Unix seconds and nanoseconds). A time
+// that a date-time cannot hold gives the nearest end of its range (year 1 or
+// the last instant of year 9999), so a file dated so counts as the oldest or the
+// newest there can be, and a scan that meets it goes on.
+TDateTime FileTimeToLocal(int64_t seconds, int64_t nanoseconds);
 
 // One regular file met by ScanDirectory.
 struct DirEntry {
@@ -41,7 +59,7 @@ struct DirEntry {
   uint64_t Size = 0;
   int64_t MTimeSec = 0;  // last modification, Unix time
   int64_t MTimeNsec = 0;
-  TDateTime ModifiedLocal() const { return UnixToLocalDateTime(MTimeSec, MTimeNsec); }
+  TDateTime ModifiedLocal() const { return FileTimeToLocal(MTimeSec, MTimeNsec); }
 };
 
 // Visits the entries of `dir` (not of its subdirectories) that are regular files
@@ -49,9 +67,12 @@ struct DirEntry {
 // so a scan of a large directory costs one name test per entry. Without
 // `needAttributes` the size and dates are left at 0, and an entry the directory
 // listing already marks as a regular file is not examined at all. Returns false
-// when the directory cannot be opened.
-bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_view)>& wants,
-                   const std::function<void(const DirEntry&)>& visit, bool needAttributes = true);
+// when the directory cannot be opened. The directory is closed on every path,
+// an exception from `wants` or `visit` included.
+[[nodiscard]] bool ScanDirectory(const std::string& dir,
+                                 const std::function<bool(std::string_view)>& wants,
+                                 const std::function<void(const DirEntry&)>& visit,
+                                 bool needAttributes = true);
 
 // Full path of the running executable, links resolved.
 std::string ExecutablePath();

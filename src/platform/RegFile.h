@@ -25,7 +25,7 @@ class RegFile {
   // Key: full path with its root, e.g. HKEY_LOCAL_MACHINE\SOFTWARE\x; names
   // compare without regard to case. A key exists when it or a key below it
   // has a section, as the editor creates the parents of what it imports.
-  bool HasKey(std::string_view key) const;
+  [[nodiscard]] bool HasKey(std::string_view key) const;
   // The value Name ("" for the unnamed one) of Key, or nullptr.
   const Value* Find(std::string_view key, std::string_view name) const;
 

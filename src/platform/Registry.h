@@ -29,7 +29,7 @@ class TRegistry {
   // Opens Key (a path below the root, "\"-separated, without regard to case).
   // False when there is no such key; ERegistryException when the registry
   // itself cannot be read.
-  bool OpenKeyReadOnly(const std::string& Key);
+  [[nodiscard]] bool OpenKeyReadOnly(const std::string& Key);
   // The string value Name of the open key ("" for its unnamed value). Empty text
   // when there is no such value or no open key; ERegistryException when the
   // value is not a string.

@@ -16,11 +16,11 @@ class IStation {
   // any domain part.
   virtual std::string ComputerName() = 0;
   // True when the program runs inside a remote session.
-  virtual bool IsRemoteSession() = 0;
+  [[nodiscard]] virtual bool IsRemoteSession() = 0;
   // One text item of the current remote session, by the terminal services class
   // number (5 user name, 10 client name, ...); false when the system cannot
   // tell it.
-  virtual bool QuerySessionInformation(uint8_t infoClass, std::string& text) = 0;
+  [[nodiscard]] virtual bool QuerySessionInformation(uint8_t infoClass, std::string& text) = 0;
 };
 
 // The running system.

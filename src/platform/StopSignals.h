@@ -17,9 +17,9 @@ class StopSignals {
 
   // Idles for up to `milliseconds`; true as soon as a stop was requested
   // (also one that came while the program was busy), false at the time-out.
-  bool Wait(int milliseconds);
+  [[nodiscard]] bool Wait(int milliseconds);
   // True when a stop was requested, without waiting.
-  bool Requested() { return Wait(0); }
+  [[nodiscard]] bool Requested() { return Wait(0); }
 
   // For event loops that watch descriptors (the window's): readable on a stop
   // request. Read it through Requested().

@@ -25,9 +25,9 @@ inline TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() : scoped_(clock) {
-    platform::CreateDirectories(bin());
-    platform::CreateDirectories(bb());
-    platform::CreateDirectories(data());
+    EXPECT_TRUE(platform::CreateDirectories(bin()));
+    EXPECT_TRUE(platform::CreateDirectories(bb()));
+    EXPECT_TRUE(platform::CreateDirectories(data()));
     // The test program carries the version record, like the agent itself.
     form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
     form->SetExeDir(bin());

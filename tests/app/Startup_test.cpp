@@ -202,7 +202,7 @@ TEST_F(Startup, GoRightAfterATickRecallsTheLastResultsWithoutPublishing) {
   ASSERT_TRUE(Published("poste"));
   const std::string lastResult = form->LastResults.Value("Fichiers");
   ASSERT_NE(lastResult.find("(09:30:00)"), std::string::npos) << lastResult;
-  platform::DeleteFile(bb() + "/poste");
+  ASSERT_TRUE(platform::DeleteFile(bb() + "/poste"));
   log->Lines.clear();
 
   clock.AdvanceSeconds(5);

@@ -123,7 +123,7 @@ TEST_F(TimerCycle, MalformedStationFileDoesNotStopTheSharedOne) {
   Station("<r><OutputFile name=\"poste\">");
   for (int tick = 0; tick < 3; ++tick) {
     clock.Set(At(2024, 3, 5, 9, 30, 0) + tick * 25 * OneMinute);
-    platform::DeleteFile(bb() + "/commun");
+    static_cast<void>(platform::DeleteFile(bb() + "/commun"));  // none before the first tick
     form->TimerRunTimer();
     EXPECT_TRUE(Published("commun"));
   }

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/FileSystem.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "platform/FileSystem.h"
+#include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
 
@@ -45,19 +46,44 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd);
+      if (err == EINTR) continue;
       throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrorText(err));
     }
     done += static_cast<size_t>(n);
   }
 }
 
-void WriteFd(int fd, std::string_view bytes, const std::string& path) {
-  WriteAll(fd, bytes, path);
-  if (::close(fd) != 0)
-    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrorText(errno));
+// Writes and closes; the close is checked too, since a full disk may only show there.
+void WriteFd(UniqueFd fd, std::string_view bytes, const std::string& path) {
+  WriteAll(fd.get(), bytes, path);
+  if (fd.Close() != 0) {
+    const int err = errno;
+    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrorText(err));
+  }
+}
+
+// Writes a file just opened at `native`, removing it when it could not be finished.
+void WriteOpened(UniqueFd fd, const std::string& native, std::string_view bytes,
+                 const std::string& path) {
+  if (!fd) {
+    const int err = errno;
+    throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrorText(err));
+  }
+  try {
+    WriteFd(std::move(fd), bytes, path);
+  } catch (...) {
+    ::unlink(native.c_str());  // never leave half a file behind
+    throw;
+  }
+}
+
+// The ends of what a TDateTime can hold.
+TDateTime EarliestDateTime() {
+  return EncodeDateTime({1, 1, 1, 0, 0, 0, 0});
+}
+TDateTime LatestDateTime() {
+  return EncodeDateTime({9999, 12, 31, 23, 59, 59, 999});
 }
 
 }  // namespace
@@ -83,8 +109,11 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(Native(from).c_str(), target.c_str()) == 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (::rename(Native(from).c_str(), Native(to).c_str()) == 0) return true;
+  const int err = errno;
+  if (reason) *reason = ErrorText(err);
+  return false;
 }
 
 bool CreateDirectories(const std::string& path) {
@@ -98,43 +127,60 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
   bytes.clear();
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
+    if (n <= 0) return n == 0;
     bytes.append(buf, static_cast<size_t>(n));
   }
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const std::string native = Native(path);
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrorText(errno));
-  try {
-    WriteFd(fd, bytes, path);
-  } catch (...) {
-    ::unlink(native.c_str());  // never leave half a file behind
-    throw;
-  }
+  WriteOpened(UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+              native, bytes, path);
+}
+
+void WriteNewFile(const std::string& path, std::string_view bytes) {
+  const std::string native = Native(path);
+  // unlink takes the name itself away, a link included, and never its target.
+  // Its failure needs no handling: with the name still taken, the exclusive
+  // creation below fails and reports why.
+  static_cast<void>(::unlink(native.c_str()));
+  // O_EXCL: a name taken again meanwhile (a link above all) fails the creation
+  // instead of being written through; O_NOFOLLOW says the same to any reader.
+  WriteOpened(
+      UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+      native, bytes, path);
 }
 
 void AppendFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(errno));
-  WriteFd(fd, bytes, path);
+  UniqueFd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd) {
+    const int err = errno;
+    throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(err));
+  }
+  WriteFd(std::move(fd), bytes, path);
+}
+
+TDateTime FileTimeToLocal(int64_t seconds, int64_t nanoseconds) {
+  try {
+    return UnixToLocalDateTime(seconds, nanoseconds);
+  } catch (const EConvertError&) {
+    // Out of range: any Unix time after 1970 that no date-time holds lies past
+    // year 9999, any one before lies before year 1.
+    return seconds > 0 ? LatestDateTime() : EarliestDateTime();
+  }
 }
 
 bool GetFileDate(const std::string& path, TDateTime& localTime) {
   struct stat st {};
   if (!StatOf(path, st)) return false;
-  localTime = UnixToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  localTime = FileTimeToLocal(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return true;
 }
 
@@ -150,11 +196,11 @@ bool SetFileDate(const std::string& path, TDateTime localTime) {
 bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_view)>& wants,
                    const std::function<void(const DirEntry&)>& visit, bool needAttributes) {
   const std::string native = Native(dir.empty() ? std::string(".") : dir);
-  DIR* d = ::opendir(native.c_str());
+  const UniqueDir d(::opendir(native.c_str()));
   if (!d) return false;
-  const int dfd = ::dirfd(d);
+  const int dfd = ::dirfd(d.get());
   std::string converted;
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     const char* raw = e->d_name;
     if (raw[0] == '.') continue;  // hidden files, "." and ".."
     if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
@@ -179,7 +225,6 @@ bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_
     entry.MTimeNsec = st.st_mtim.tv_nsec;
     visit(entry);
   }
-  ::closedir(d);
   return true;
 }
 
