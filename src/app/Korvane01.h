@@ -84,6 +84,10 @@ class TFormKorvane : public TCheckRun {
   // Application.Terminate: the program ends when control returns to its loop.
   void Terminate() { TerminateRequested = true; }
   bool TerminateRequested = false;
+  // Report runs since start-up that logged an error (a run ended by one, or a
+  // status file that could not take its place); a single tick's exit status
+  // tells a run with errors from a clean one by it.
+  int ReportRunErrors = 0;
 
   // Operations of other subsystems, installed by them at start-up. Empty hooks
   // do nothing: configuration synchronisation and result forwarding are off.

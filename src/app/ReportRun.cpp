@@ -1,14 +1,16 @@
 // The report run: walks one check configuration file, runs its groups and
 // publishes one Big Brother status file per output.
 #include <string>
+#include <string_view>
 
 #include "app/Korvane01.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "base/Convert.h"
-#include "base/Exceptions.h"
 #include "support/XmlFile.h"
 
 namespace korvane {
@@ -17,13 +19,28 @@ namespace {
 constexpr int kPublishBucketMinutes = 25;
 constexpr const char* kSeparator = "---------------------------";
 
-// A status file name must stay a plain name inside the external directory.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// Names compare without regard to case where the status files are read (Windows).
+bool EndsWithTemporarySuffix(const std::string& name) {
+  if (name.size() < kTemporarySuffix.size()) return false;
+  return SameText(std::string_view(name).substr(name.size() - kTemporarySuffix.size()),
+                  kTemporarySuffix);
+}
+
+// A status file name must stay a plain name inside the external directory, and
+// must not be the temporary name of another output (name + ".tmp"), which that
+// output's publishing would overwrite and rename away.
 void CheckStatusFileName(const std::string& name) {
-  const bool bad = name.empty() || name == "." || name == ".." ||
-                   name.find_first_of("/\\") != std::string::npos;
+  const bool bad =
+      name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos;
   if (bad)
     throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
                       name + "\"");
+  if (EndsWithTemporarySuffix(name))
+    throw EInOutError(
+        "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" + name +
+        "\"");
 }
 
 void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::string& host,
@@ -109,13 +126,21 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
     throw EInOutError("Répertoire externe (BB External Path) non renseigné: fichier " + name +
                       " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
-  const std::string tmp = path + ".tmp";
+  const std::string tmp = path + std::string(kTemporarySuffix);
   AppLogger().Log("Création du fichier " + tmp, 200, 0);
-  if (platform::FileExists(tmp)) platform::DeleteFile(tmp);
-  platform::WriteFile(tmp, ListBoxReturn.Text());
+  // Others may write to the external directory: whatever they left at the
+  // temporary name is removed, never written through (a link, another file).
+  platform::WriteNewFile(tmp, ListBoxReturn.Text());
   // One atomic step: the previous status file stays readable until the new one
-  // takes its place. A failure leaves name.tmp for the next run to replace.
-  platform::ReplaceFile(tmp, path);
+  // takes its place. A failure leaves name.tmp for the next run to replace; it
+  // is an error of the run, but the walk goes on with the next element.
+  std::string reason;
+  if (!platform::ReplaceFile(tmp, path, &reason)) {
+    ++ReportRunErrors;
+    AppLogger().Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason, 5,
+                    0);
+    return;  // what stands at the name is not this run's file: nothing to hand on
+  }
 
   if (cbResultEmail.Checked && SendResultViaEmail) SendResultViaEmail(*this, path);
   if (cbResultWebService.Checked && SendResultViaWebService) SendResultViaWebService(*this, path);
@@ -158,6 +183,7 @@ void TFormKorvane::bGoClick() {
       RefreshView();
     }
   } catch (const std::exception& e) {
+    ++ReportRunErrors;
     AppLogger().Log(std::string("Erreur sur bGo.Click:") + e.what(), 5, 0);
   }
   RefreshView();

@@ -1,6 +1,11 @@
 #include "app/RunLoop.h"
 
 namespace korvane {
+namespace {
+
+constexpr int kOnceWithErrors = 3;
+
+}  // namespace
 
 int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const TIdleWait& idle) {
   const TStartupResult started = FormCreate(form, shell);
@@ -21,6 +26,9 @@ int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const T
     // The end the user asked for, as when the window is closed. A requested
     // termination ends the program without closing its window.
     FormClose(form);
+    // A single tick answers for its report runs; a long-running agent is only
+    // stopped, its errors are in its log.
+    if (mode == TRunMode::Once && form.ReportRunErrors > 0) status = kOnceWithErrors;
   }
   FormDestroy(form);
   return status;

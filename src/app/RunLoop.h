@@ -16,9 +16,12 @@ using TIdleWait = std::function<bool(int milliseconds)>;
 enum class TRunMode { Once, Continuous };
 
 // Runs the program's life on the model and gives the process exit status:
-// 0 after a stop request or a single tick (Once); 1 when start-up or a tick
-// asked the application to terminate; 2 when start-up failed, since without a
-// window there is nothing left to keep open.
+// 0 after a stop request, or after a single tick (Once) whose report runs went
+// without error; 1 when start-up or a tick asked the application to terminate;
+// 2 when start-up failed, since without a window there is nothing left to keep
+// open; 3 after a single tick in which a report run logged an error (a
+// configuration file missing or malformed, a refused name, a status file that
+// could not be written or put in place). The first that applies of 2, 1, 3.
 int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const TIdleWait& idle);
 
 }  // namespace korvane

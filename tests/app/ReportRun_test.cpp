@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "AppFixture.h"
 
@@ -19,13 +24,15 @@ TEST_F(ReportRun, GoldenStatusFileWithPerfDataAndAccents) {
       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Korvane>"
       "<OutputFile name=\"fichiers\">"
       "<Test Description=\"Fichiers reçus é\" type=\"10\" PerfData=\"attente.cnt\">"
-      "<Path>" + data() + "/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
+      "<Path>" +
+      data() +
+      "/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
       "</Test></OutputFile></Korvane>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
   const std::string expected =
       "POSTE1:yellow 2024-03-05 10:00:30\r\n"
-      "&yellow TOTAL FILE(S): FICHIERS REÇUS É->" + UpperCase(data()) + "/*.LOG:  3 LIMITS: Y[2] R[5]\r\n" +
-      kSep + AppLine() +
+      "&yellow TOTAL FILE(S): FICHIERS REÇUS É->" +
+      UpperCase(data()) + "/*.LOG:  3 LIMITS: Y[2] R[5]\r\n" + kSep + AppLine() +
       "<xml>\r\n<?xml version=\"1.0\" ?>\r\n<bbperfdata>\r\n<form> 4.20 </form>\r\n<comm>\r\n"
       "<hname>POSTE1</hname>\r\n<loc></loc>\r\n<sname>fichiers</sname>\r\n"
       "<logcol>yellow</logcol>\r\n</comm>\r\n"
@@ -72,18 +79,19 @@ TEST_F(ReportRun, BlueLineCarriesTheLastResult) {
   UseConfig("<r><OutputFile name=\"o\" runstart=\"07:00\" runstop=\"08:00\">" + test +
             "</OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // a new bucket: published
-  const std::string last =
-      "&green TOTAL FILE(S): LOGS->" + UpperCase(data()) + "/*.LOG:  1 LIMITS: Y[5] R[9] (10:00:30)";
+  const std::string last = "&green TOTAL FILE(S): LOGS->" + UpperCase(data()) +
+                           "/*.LOG:  1 LIMITS: Y[5] R[9] (10:00:30)";
   EXPECT_EQ(Status("o"), "POSTE1:green 2024-03-05 10:25:30\r\n" + last +
                              " &blue>>TESTÉ ENTRE 07:00:00 ET 08:00:00\r\n" + kSep + AppLine());
 }
 
 TEST_F(ReportRun, PublishesWhenATestRanOrANewBucketBegins) {
-  UseConfig("<r><OutputFile name=\"o\"><Test Description=\"T\" type=\"12\" runeach=\"60\"/>"
-            "</OutputFile></r>");
+  UseConfig(
+      "<r><OutputFile name=\"o\"><Test Description=\"T\" type=\"12\" runeach=\"60\"/>"
+      "</OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));  // hour bucket changes: runs
   ASSERT_TRUE(Published("o"));
-  platform::DeleteFile(bb() + "/o");
+  ASSERT_TRUE(platform::DeleteFile(bb() + "/o"));
   RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 10, 0, 30));  // too recent, same 25-min bucket
   EXPECT_FALSE(Published("o"));
   RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // too recent, new bucket
@@ -92,7 +100,10 @@ TEST_F(ReportRun, PublishesWhenATestRanOrANewBucketBegins) {
 }
 
 TEST_F(ReportRun, StatusColourTakesTheWorstLine) {
-  struct Case { std::vector<std::string> lines; const char* colour; } cases[] = {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* colour;
+  } cases[] = {
       {{}, "green"},
       {{"&green a", "&clear b", "", "&blue c"}, "green"},
       {{"&yellow a", "&clear b"}, "yellow"},
@@ -124,8 +135,8 @@ TEST_F(ReportRun, MalformedOrMissingFileEndsTheRunWithItsError) {
 
   form->ConfigFileName = bin() + "/absent.xml";
   form->bGoClick();
-  EXPECT_EQ(log->AtLevel(5).back(), "Erreur sur bGo.Click:Fichier introuvable ou illisible: " +
-                                        bin() + "/absent.xml");
+  EXPECT_EQ(log->AtLevel(5).back(),
+            "Erreur sur bGo.Click:Fichier introuvable ou illisible: " + bin() + "/absent.xml");
 }
 
 TEST_F(ReportRun, RequiredSettingsEndTheRun) {
@@ -146,14 +157,15 @@ TEST_F(ReportRun, RequiredSettingsEndTheRun) {
 }
 
 TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
-  platform::CreateDirectories(bb() + "/sub");
+  ASSERT_TRUE(platform::CreateDirectories(bb() + "/sub"));
   for (const char* name : {"../evil", "..", "sub/x", "sub\\x", ""}) {
     UseConfig(std::string("<r><OutputFile name=\"") + name + "\"/></r>");
     RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
     ASSERT_FALSE(log->AtLevel(5).empty()) << name;
     EXPECT_EQ(log->AtLevel(5).back(),
               std::string("Erreur sur bGo.Click:Nom de fichier de statut refusé (il sortirait du "
-                          "répertoire externe): \"") + name + "\"");
+                          "répertoire externe): \"") +
+                  name + "\"");
   }
   EXPECT_FALSE(Exists(dir.file("evil")));
   EXPECT_FALSE(Exists(dir.file("evil.tmp")));
@@ -167,6 +179,82 @@ TEST_F(ReportRun, StaleTemporaryFileIsReplaced) {
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_FALSE(Published("o.tmp"));
   EXPECT_EQ(Status("o").rfind("POSTE1:green", 0), 0u);
+}
+
+// Whatever stands at name.tmp is taken away, never written through: a link to a
+// file outside the external directory, a link to nowhere, a second name of an
+// outside file, or a stale file of an earlier run.
+TEST_F(ReportRun, TemporaryFileNeverFollowsNorReusesWhatIsPlanted) {
+  const std::string outside = dir.file("outside");
+  const std::string tmp = bb() + "/o.tmp";
+  const struct {
+    const char* name;
+    std::function<int()> plant;
+    bool outsideExists;
+  } cases[] = {
+      {"link to an outside file", [&] { return ::symlink(outside.c_str(), tmp.c_str()); }, true},
+      {"link to nowhere", [&] { return ::symlink(outside.c_str(), tmp.c_str()); }, false},
+      {"hard link to an outside file", [&] { return ::link(outside.c_str(), tmp.c_str()); }, true},
+      {"stale file of ours", [&] { return WriteText(tmp, "old"), 0; }, true},
+  };
+  UseConfig("<r><OutputFile name=\"o\"/></r>");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(outside.c_str());
+    if (c.outsideExists) WriteText(outside, "untouched");
+    ASSERT_EQ(c.plant(), 0);
+    log->Lines.clear();
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_EQ(Status("o").rfind("POSTE1:green", 0), 0u);
+    EXPECT_FALSE(Exists(tmp));
+    EXPECT_TRUE(log->Contains("Création du fichier " + tmp));
+    EXPECT_TRUE(log->AtLevel(5).empty());
+    if (c.outsideExists) {
+      EXPECT_EQ(ReadText(outside), "untouched");
+    } else {
+      EXPECT_FALSE(Exists(outside));
+    }
+  }
+}
+
+// The file is written at name.tmp and then renamed: an output named like the
+// temporary file of another would be destroyed by it, so such names are refused.
+TEST_F(ReportRun, StatusFileNameEndingInTmpIsRefused) {
+  for (const char* name : {"x.tmp", "x.TMP", "a.b.Tmp", ".tmp"}) {
+    UseConfig(std::string("<r><OutputFile name=\"") + name +
+              "\"/><OutputFile name=\"after\"/></r>");
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    ASSERT_FALSE(log->AtLevel(5).empty()) << name;
+    EXPECT_EQ(log->AtLevel(5).back(),
+              std::string("Erreur sur bGo.Click:Nom de fichier de statut refusé (.tmp est réservé "
+                          "au fichier temporaire): \"") +
+                  name + "\"");
+    EXPECT_FALSE(Published(name)) << name;
+    EXPECT_FALSE(Published("after")) << name;  // it ends the run, like the other refused names
+  }
+  for (const char* name : {"tmp", "x.tmpl", "x.tm"}) {
+    UseConfig(std::string("<r><OutputFile name=\"") + name + "\"/></r>");
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_TRUE(Published(name)) << name;
+  }
+}
+
+// A status file that cannot take its place is no success: the failure is logged
+// with both names and the system's reason, counted, and the run goes on.
+TEST_F(ReportRun, StatusFileThatCannotBePutInPlaceIsLoggedAndTheRunGoesOn) {
+  ASSERT_TRUE(platform::CreateDirectories(bb() + "/o"));
+  UseConfig("<r><OutputFile name=\"o\"/><OutputFile name=\"after\"/></r>");
+  std::vector<std::string> mailed;
+  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
+  form->cbResultEmail.Checked = true;
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_EQ(log->AtLevel(5),
+            std::vector<std::string>{"Impossible de renommer le fichier " + bb() + "/o.tmp en " +
+                                     bb() + "/o: " + Utf8ToWin1252(std::strerror(EISDIR))});
+  EXPECT_EQ(form->ReportRunErrors, 1);
+  EXPECT_TRUE(Published("after"));
+  // Only the file that is in place is handed on.
+  EXPECT_EQ(mailed, std::vector<std::string>{bb() + "/after"});
 }
 
 TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
@@ -183,10 +271,13 @@ TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
 TEST_F(ReportRun, ForwardingSwitchesActOnWhatFollowsThemAndStayOn) {
   std::vector<std::string> mailed, uploaded;
   form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
-  form->SendResultViaWebService = [&](TFormKorvane&, const std::string& p) { uploaded.push_back(p); };
-  UseConfig("<r><OutputFile name=\"first\"/>"
-            "<ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"2525\"/>"
-            "<OutputFile name=\"second\"/><ResultFileViaWebService/></r>");
+  form->SendResultViaWebService = [&](TFormKorvane&, const std::string& p) {
+    uploaded.push_back(p);
+  };
+  UseConfig(
+      "<r><OutputFile name=\"first\"/>"
+      "<ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"2525\"/>"
+      "<OutputFile name=\"second\"/><ResultFileViaWebService/></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_EQ(mailed, std::vector<std::string>{bb() + "/second"});
   EXPECT_TRUE(uploaded.empty());
@@ -203,8 +294,8 @@ TEST_F(ReportRun, HolidaysApplyToTheGroupsThatFollowThem) {
   UseConfig("<r><OutputFile name=\"before\"><Test Description=\"A\" type=\"10\"><Path>" + data() +
             "/*</Path></Test></OutputFile>"
             "<Holidays><jour date=\"2024-03-05\" name=\"Fête\"/></Holidays>"
-            "<OutputFile name=\"after\"><Test Description=\"B\" type=\"10\"><Path>" + data() +
-            "/*</Path></Test></OutputFile></r>");
+            "<OutputFile name=\"after\"><Test Description=\"B\" type=\"10\"><Path>" +
+            data() + "/*</Path></Test></OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_EQ(form->Holidays.Value("2024-03-05"), "Fête");
   EXPECT_EQ(Status("before").find("&blue"), std::string::npos);
@@ -215,9 +306,12 @@ TEST_F(ReportRun, HolidaysApplyToTheGroupsThatFollowThem) {
 }
 
 TEST_F(ReportRun, ValidationGroupsPublishNothingButRecordTheirVerdict) {
-  UseConfig("<r><validation name=\"v\"><Test Description=\"V\" type=\"10\" "
-            "ResultatPourValidation=\"PARTAGE\"><Path>" + data() + "/*</Path>"
-            "<LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test></validation></r>");
+  UseConfig(
+      "<r><validation name=\"v\"><Test Description=\"V\" type=\"10\" "
+      "ResultatPourValidation=\"PARTAGE\"><Path>" +
+      data() +
+      "/*</Path>"
+      "<LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test></validation></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_FALSE(Published("v"));
   EXPECT_EQ(form->ListBoxValidation.Value("PARTAGE"), "True");
@@ -236,8 +330,9 @@ TEST_F(ReportRun, EmptyExternalPathWritesNothingAtTheRoot) {
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_FALSE(Exists("/korvane-root-probe"));
   ASSERT_EQ(log->AtLevel(5).size(), 1u);
-  EXPECT_EQ(log->AtLevel(5)[0], "Erreur sur bGo.Click:Répertoire externe (BB External Path) non "
-                                "renseigné: fichier korvane-root-probe non écrit");
+  EXPECT_EQ(log->AtLevel(5)[0],
+            "Erreur sur bGo.Click:Répertoire externe (BB External Path) non "
+            "renseigné: fichier korvane-root-probe non écrit");
 }
 
 TEST_F(ReportRun, FileWithoutVersionRecordHasEmptyVersion) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "StartupFixture.h"
 #include "platform/StopSignals.h"
 
@@ -14,6 +17,8 @@ class RunLoop : public StartupFixture {
   RunLoop() {
     Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
     WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    // A real shared file: the placeholder the tick would create fails its run.
+    WriteText(bin() + "/all_clients.xml", "<r/>");
     clock.Set(At(2024, 3, 5, 9, 30, 0));
   }
 
@@ -68,8 +73,9 @@ TEST_F(RunLoop, TerminationRequestsEndTheProgramWithoutClosing) {
     SCOPED_TRACE(c.name);
     form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
     form->SetExeDir(bin());
-    if (c.removeStationFile) platform::DeleteFile(bin() + "/POSTE1.xml");
-    if (c.noSettings) platform::DeleteFile(SettingsFileName(*form));
+    // An earlier case may have removed the file already: only its absence matters.
+    if (c.removeStationFile) static_cast<void>(platform::DeleteFile(bin() + "/POSTE1.xml"));
+    if (c.noSettings) static_cast<void>(platform::DeleteFile(SettingsFileName(*form)));
     log->Lines.clear();
     waits.clear();
     EXPECT_EQ(RunHeadless(*form, shell, c.mode, StopAfter(100)), 1);
@@ -78,8 +84,44 @@ TEST_F(RunLoop, TerminationRequestsEndTheProgramWithoutClosing) {
   }
 }
 
+// A single tick tells by its status whether a report run logged an error, so
+// that a cron job or an installation check sees it.
+TEST_F(RunLoop, OnceTellsATickWithErrorsFromACleanOne) {
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    int status;
+    int errors;
+  } cases[] = {
+      {"clean", [] {}, 0, 0},
+      {"placeholder shared file",
+       [&] { ASSERT_TRUE(platform::DeleteFile(bin() + "/all_clients.xml")); }, 3, 1},
+      {"malformed station file", [&] { WriteText(bin() + "/POSTE1.xml", "<r><OutputFile"); }, 3, 1},
+      {"status file name is a directory",
+       [&] { ASSERT_TRUE(platform::CreateDirectories(bb() + "/poste")); }, 3, 1},
+      {"refused name",
+       [&] { WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste.tmp\"/></r>"); }, 3, 1},
+      {"missing external directory",
+       [&] { Settings("[Config]\nhost=POSTE1\ndir=" + dir.file("absent") + "\n"); }, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
+    WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    WriteText(bin() + "/all_clients.xml", "<r/>");
+    std::filesystem::remove_all(bb() + "/poste");  // the file or directory of the previous case
+    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
+    form->SetExeDir(bin());
+    c.prepare();
+    log->Lines.clear();
+    EXPECT_EQ(RunHeadless(*form, shell, TRunMode::Once, StopAfter(100)), c.status);
+    EXPECT_EQ(form->ReportRunErrors, c.errors);
+    EXPECT_EQ(Count("Fermeture Korvane"), 1u);  // a run with errors still ends normally
+  }
+}
+
 TEST_F(RunLoop, StartupErrorEndsTheHeadlessProgram) {
-  platform::DeleteFile(SettingsFileName(*form));
+  ASSERT_TRUE(platform::DeleteFile(SettingsFileName(*form)));
   WriteRegistry("not an export");
   EXPECT_EQ(RunHeadless(*form, shell, TRunMode::Continuous, StopAfter(100)), 2);
   EXPECT_TRUE(waits.empty());

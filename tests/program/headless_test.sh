@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs a copy of the agent in scratch station directories: --once with and
-# without settings, and the background agent stopped by SIGTERM and SIGINT.
+# without settings and on hostile ground, and the background agent stopped by
+# SIGTERM and SIGINT.
 # Usage: headless_test.sh KORVANE_EXE
 set -euo pipefail
 
 exe="$1"
 work="$(mktemp -d)"
+wide=""
 agent_pid=""
 cleanup() {
   [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
   rm -rf "$work"
+  [ -z "$wide" ] || rm -rf "$wide"
 }
 trap cleanup EXIT
 
@@ -26,6 +29,9 @@ station() {
   cp "$exe" "$1/korvane"
   printf '[Config]\nhost=HEADLESS\ndir=%s\n' "$1/out" >"$1/korvane.ini"
   printf 'x' >"$1/data/a.log"
+  # A real shared file: the placeholder a tick creates otherwise is no XML, and
+  # its failing report run would make the tick one with errors.
+  printf '<r/>' >"$1/all_clients.xml"
   printf '<r><OutputFile name="headless"><Test Description="F" type="10"><Path>%s</Path></Test></OutputFile></r>' \
     "$1/data/*.log" >"$1/HEADLESS.xml"
   cat >"$1/AppLogger.xml" <<'XML'
@@ -43,6 +49,36 @@ status=0
 [ "$status" -eq 0 ] || fail "--once ended with status $status"
 [ -f "$work/once/out/headless" ] || fail "--once published no status file"
 grep -q "Fermeture Korvane" "$work/once/korvane.log" || fail "--once did not close"
+
+# --once on hostile ground: a link to a file outside planted at the temporary
+# name, a directory where a status file goes, a file dated past year 9999 (on
+# tmpfs, which keeps such a date). Nothing is written outside the external
+# directory, the status file that cannot take its place is logged with the
+# system's reason, the checks still grade the odd file, and the status is 3.
+station "$work/hostile"
+out="$work/hostile/out"
+ln -s "$work/outside" "$out/headless.tmp"
+mkdir "$out/blocked"
+wide="$(mktemp -d /dev/shm/korvane-headless-XXXXXX 2>/dev/null || mktemp -d)"
+printf 'x' >"$wide/future.log"
+touch -d @253402335000 "$wide/future.log"
+printf '%s' "<r><OutputFile name=\"headless\">
+<Test Description=\"F\" type=\"10\"><Path>$work/hostile/data/*.log</Path></Test>
+<Test Description=\"Futur\" type=\"15\"><Filename>$wide/future.log</Filename><FileNotFoundIsError>1</FileNotFoundIsError></Test>
+<Test Description=\"Recent\" type=\"10\"><Path MinMinutesOlderThanNow=\"60\">$wide/*.log</Path></Test>
+</OutputFile><OutputFile name=\"blocked\"/><OutputFile name=\"after\"/></r>" >"$work/hostile/HEADLESS.xml"
+status=0
+(cd "$work/hostile" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once) || status=$?
+[ "$status" -eq 3 ] || fail "hostile --once ended with status $status, not 3"
+[ ! -e "$work/outside" ] && [ ! -L "$work/outside" ] || fail "the planted link was written through"
+[ -f "$out/headless" ] && [ ! -L "$out/headless" ] || fail "headless was not published"
+grep -q "FUTUR: $(echo "$wide" | tr a-z A-Z)/FUTURE.LOG: 0 MINUTES" "$out/headless" ||
+  fail "the file of year 10000 is not 0 minutes old: $(cat "$out/headless")"
+grep -q "^&.* RECENT->.*:  1 LIMITS" "$out/headless" || fail "the newest file is not counted"
+[ -d "$out/blocked" ] || fail "the directory at a status file's name was replaced"
+grep -q "Impossible de renommer le fichier $out/blocked.tmp en $out/blocked: [^ ]" \
+  "$work/hostile/korvane.log" || fail "the status file left out of place was not logged"
+[ -f "$out/after" ] || fail "the run did not go on after the status file left out of place"
 
 # No settings and no Big Brother client: the message, no tick, status 1.
 mkdir -p "$work/bare"
