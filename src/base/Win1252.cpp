@@ -96,6 +96,12 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string Utf8ToWin1252(std::string_view in) {
   std::string out;
   out.reserve(in.size());

@@ -15,6 +15,10 @@ std::string LowerCase(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);  // equal without regard to case
 
+// True when every byte is below 0x80: such a text reads the same in Windows-1252
+// and UTF-8, so it needs no conversion at the edges.
+bool IsAscii(std::string_view text);
+
 // UTF-8 to Windows-1252; a character the code page lacks becomes "?".
 std::string Utf8ToWin1252(std::string_view utf8);
 std::string Win1252ToUtf8(std::string_view text);

@@ -21,6 +21,13 @@ TEST(Win1252, ConvertsAtTheEdges) {
   EXPECT_EQ(Utf8ToWin1252(reinterpret_cast<const char*>(u8"\u4e2d")), "?");
 }
 
+TEST(Win1252, IsAsciiMeansEveryByteBelow0x80) {
+  EXPECT_TRUE(IsAscii(""));
+  EXPECT_TRUE(IsAscii(std::string("a\x7F\0b", 4)));
+  EXPECT_FALSE(IsAscii("R\xE9seau"));
+  EXPECT_FALSE(IsAscii("\x80"));
+}
+
 TEST(StringList, NameValueRules) {
   TStringList l;
   l.SetValue("Disk", "a");
