@@ -1,11 +1,11 @@
 #include "logging/uFileLogger.h"
 
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 #include "logging/uLogFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "base/Exceptions.h"
 #include "support/Global_File.h"
-#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -56,7 +56,7 @@ void TFileLogger::WriteToFile(const std::string& text) {
     return;
   } catch (const EInOutError&) {
     // One more try with the file opened by name: a file deleted meanwhile is
-    // created again.
+    // created again; one that holds lines is appended to, never emptied.
   } catch (...) {
     Suspended = true;
     throw;
@@ -64,7 +64,7 @@ void TFileLogger::WriteToFile(const std::string& text) {
   Suspended = true;
   {
     std::lock_guard<std::mutex> guard(Lock);
-    RewriteLogText(CurrentFileName, DoAppend, text);
+    AppendLogText(CurrentFileName, text);
   }
   Suspended = false;
 }

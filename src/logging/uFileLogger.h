@@ -7,17 +7,17 @@
 #include <mutex>
 #include <string>
 
-#include "logging/uLogger.h"
 #include "base/DateTime.h"
+#include "logging/uLogger.h"
 
 namespace korvane {
 
 class TFileLogger : public TLogger {
  public:
-  // Params: FileName (template), DoAppend ("False" truncates whenever a file is
-  // opened by name), RenameFileTo (template of the name an existing log file is
-  // put aside under at start). Raises when the first file cannot be created or
-  // a template is invalid.
+  // Params: FileName (template), DoAppend ("False" empties the file at start
+  // and on a change of name, never on the retry of a failed write), RenameFileTo (template of the
+  // name an existing log file is put aside under at start). Raises when the first file cannot be
+  // created or a template is invalid.
   TFileLogger(uint8_t NiveauMax, int32_t LogSpecifique, const TStringList& Params, bool InsertTime,
               std::string FormatDateTime, bool InsertNiveauLog);
   ~TFileLogger() override;

@@ -1,10 +1,10 @@
 #include "logging/uLogFile.h"
 
+#include "base/Win1252.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemText.h"
 #include "support/Application.h"
 #include "support/Global_File.h"
-#include "base/Win1252.h"
 
 namespace korvane {
 
@@ -26,14 +26,6 @@ void ResetLogFile(const std::string& FileName, bool Append) {
 
 void AppendLogText(const std::string& FileName, const std::string& Text) {
   platform::AppendFile(FileName, platform::ToSystemCodePage(Text));
-}
-
-void RewriteLogText(const std::string& FileName, bool Append, const std::string& Text) {
-  const std::string bytes = platform::ToSystemCodePage(Text);
-  if (Append && platform::FileExists(FileName))
-    platform::AppendFile(FileName, bytes);
-  else
-    platform::WriteFile(FileName, bytes);
 }
 
 void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool Append,

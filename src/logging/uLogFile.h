@@ -28,10 +28,10 @@ void ResetLogFile(const std::string& FileName, bool Append);
 void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool Append,
                    std::mutex* lock);
 // Appends Text (Windows-1252) in the system's code page, creating the file
-// when missing. EInOutError on failure.
+// when missing. EInOutError on failure. It is also the second attempt after a
+// failed write: a write fails when the disk is full or the file at its size
+// limit, and a log is worth most then, so that attempt never empties nor
+// removes the file, whatever DoAppend says (a deleted file is created again).
 void AppendLogText(const std::string& FileName, const std::string& Text);
-// The second attempt after a failed append: the file opened by name again
-// (kept or created empty by Append) and Text written.
-void RewriteLogText(const std::string& FileName, bool Append, const std::string& Text);
 
 }  // namespace korvane

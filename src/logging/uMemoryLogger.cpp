@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "logging/uLogFile.h"
 #include "base/Convert.h"
 #include "base/Exceptions.h"
-#include "support/Global_File.h"
 #include "base/Win1252.h"
+#include "logging/uLogFile.h"
+#include "support/Global_File.h"
 
 namespace korvane {
 
@@ -82,7 +82,7 @@ void TMemoryLogger::Dump() {
   try {
     AppendLogText(CurrentFileName, block);
   } catch (const EInOutError&) {
-    RewriteLogText(CurrentFileName, DoAppend, block);
+    AppendLogText(CurrentFileName, block);  // a second attempt, never emptying the file
   }
 }
 

@@ -18,7 +18,8 @@ class TMemoryLogger : public TLogger {
   enum class TDumpMode { Buffer, Ring };
 
   // Params: FileName (template; none: blocks are dropped), DoAppend ("False"
-  // truncates whenever a file is opened by name), MaxLigne (integer),
+  // empties the file at start and on a change of name, never on the retry of
+  // a failed write), MaxLigne (integer),
   // DumpType ("Buffer", anything else is ring mode), NiveauDump (integer).
   TMemoryLogger(uint8_t NiveauMax, int32_t LogSpecifique, const TStringList& Params,
                 bool InsertTime, std::string FormatDateTime, bool InsertNiveauLog);
