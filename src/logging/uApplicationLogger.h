@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/uLogFile.h"
 #include "logging/uLogger.h"
 
 namespace korvane {
@@ -40,7 +41,9 @@ class TApplicationLogger {
   // Replaces the loggers read from a configuration file by those FileName
   // (resolved against the executable's directory) selects; loggers added by
   // AddLogger stay. A missing or empty file gives no loggers. Any error frees
-  // what was built and raises "TApplicationLogger : " + its message.
+  // what was built and raises "TApplicationLogger : " + its message. A log
+  // file that an earlier load set up is neither put aside (RenameFileTo) nor
+  // emptied (DoAppend False) again: that is done once, at start.
   void LoadConfig(const std::string& FileName);
   // Creates the loggers of the application element this program finds in the
   // station element S; false when there is none.
@@ -72,6 +75,7 @@ class TApplicationLogger {
   void Forget(TLogger* logger);
 
   std::vector<TLogger*> configured_;  // the loggers that came from the file
+  TLogFileStarts fileStarts_;         // the log files the loads have set up
   bool loadFailed_ = false;
   std::string reportedLoadFailure_;
   std::map<TLogger*, std::string> reportedFailures_;

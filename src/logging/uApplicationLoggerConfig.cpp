@@ -1,15 +1,15 @@
 // Reading AppLogger.xml: which loggers this station and this program get.
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 #include "logging/uApplicationLogger.h"
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "logging/uWindowsEventLogger.h"
 #include "platform/FileSystem.h"
 #include "support/Application.h"
-#include "base/Convert.h"
-#include "base/Exceptions.h"
 #include "support/Global_Computer.h"
 #include "support/Global_File.h"
-#include "base/Win1252.h"
 #include "support/XmlFile.h"
 
 namespace korvane {
@@ -57,6 +57,9 @@ std::unique_ptr<TLogger> MakeLogger(const std::string& cls, uint8_t niveauMax,
 }  // namespace
 
 void TApplicationLogger::LoadConfig(const std::string& FileName) {
+  // A load after the first (the retry of a failed one) builds loggers that
+  // leave the files the earlier ones set up as they are.
+  const TLogFileStartScope starts(fileStarts_);
   try {
     ClearConfigured();
     const std::string path = GlobalFile().GetAbsoluteFileName(FileName, ApplicationExeDir());

@@ -28,10 +28,12 @@ TFileLogger::TFileLogger(uint8_t niveauMax, int32_t logSpecifique, const TString
   }
   // The old log is put aside under the names as expanded, relative to the
   // current directory; a failure (target present) leaves the log to be
-  // truncated or appended to as usual.
-  if (!renameName.empty() && platform::FileExists(name))
+  // truncated or appended to as usual. A logger built again by a later load
+  // of the configuration leaves the file it set up before as it is.
+  const bool starting = LogFileStartDue(name);
+  if (starting && !renameName.empty() && platform::FileExists(name))
     static_cast<void>(platform::RenameFile(name, renameName));
-  OpenLogFile(name);
+  SwitchLogFile(name, CurrentFileName, DoAppend || !starting, &Lock);
 }
 
 TFileLogger::~TFileLogger() = default;

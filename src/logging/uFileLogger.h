@@ -15,9 +15,10 @@ namespace korvane {
 class TFileLogger : public TLogger {
  public:
   // Params: FileName (template), DoAppend ("False" empties the file at start
-  // and on a change of name, never on the retry of a failed write), RenameFileTo (template of the
-  // name an existing log file is put aside under at start). Raises when the first file cannot be
-  // created or a template is invalid.
+  // and on a change of name, never on the retry of a failed write),
+  // RenameFileTo (template of the name an existing log file is put aside under
+  // at start). Raises when the first file cannot be created or a template is
+  // invalid.
   TFileLogger(uint8_t NiveauMax, int32_t LogSpecifique, const TStringList& Params, bool InsertTime,
               std::string FormatDateTime, bool InsertNiveauLog);
   ~TFileLogger() override;

@@ -44,4 +44,44 @@ void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool A
   }
 }
 
+namespace {
+
+TLogFileStarts* activeStarts = nullptr;  // the load under way, if any
+
+}  // namespace
+
+bool TLogFileStarts::Due(const std::string& absoluteName) {
+  for (const std::string& done : earlier_)
+    if (SameText(done, absoluteName)) return false;
+  for (const std::string& done : current_)
+    if (SameText(done, absoluteName)) return true;
+  current_.push_back(absoluteName);
+  return true;
+}
+
+void TLogFileStarts::EndLoad() {
+  earlier_.insert(earlier_.end(), current_.begin(), current_.end());
+  current_.clear();
+}
+
+TLogFileStartScope::TLogFileStartScope(TLogFileStarts& starts) : previous_(activeStarts) {
+  activeStarts = &starts;
+}
+
+TLogFileStartScope::~TLogFileStartScope() {
+  activeStarts->EndLoad();
+  activeStarts = previous_;
+}
+
+bool LogFileStartDue(const std::string& Name) {
+  if (activeStarts == nullptr || Name.empty()) return true;
+  std::string absolute;
+  try {
+    absolute = AbsoluteLogFileName(Name);
+  } catch (const std::exception&) {
+    return true;  // opening the file reports the name
+  }
+  return activeStarts->Due(absolute);
+}
+
 }  // namespace korvane

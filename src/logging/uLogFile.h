@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/StringList.h"
 
@@ -33,5 +34,40 @@ void SwitchLogFile(const std::string& Name, std::string& CurrentFileName, bool A
 // limit, and a log is worth most then, so that attempt never empties nor
 // removes the file, whatever DoAppend says (a deleted file is created again).
 void AppendLogText(const std::string& FileName, const std::string& Text);
+
+// What a logger does to its file when it is built (put an old file aside under
+// RenameFileTo, empty the file when DoAppend is false) belongs to the start of
+// the program. A configuration that failed to load is loaded again later, and
+// the loggers it had built before failing are built again; they must leave
+// their files as they find them. The application logger keeps here the files
+// its loads have set up.
+class TLogFileStarts {
+ public:
+  // False when an earlier load set up the file (absolute name); otherwise
+  // true, and the file counts as set up once the load under way ends.
+  bool Due(const std::string& absoluteName);
+  void EndLoad();
+
+ private:
+  std::vector<std::string> earlier_, current_;
+};
+
+// While it lives, the loggers being built consult `starts` (a load of the
+// configuration); the load ends with it.
+class TLogFileStartScope {
+ public:
+  explicit TLogFileStartScope(TLogFileStarts& starts);
+  ~TLogFileStartScope();
+  TLogFileStartScope(const TLogFileStartScope&) = delete;
+  TLogFileStartScope& operator=(const TLogFileStartScope&) = delete;
+
+ private:
+  TLogFileStarts* previous_;
+};
+
+// Whether a logger being built does its start-up work on the log file Name
+// (expanded, maybe relative): always, except inside a load whose record says
+// an earlier load did it already.
+bool LogFileStartDue(const std::string& Name);
 
 }  // namespace korvane

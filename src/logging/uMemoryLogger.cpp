@@ -33,7 +33,8 @@ TMemoryLogger::TMemoryLogger(uint8_t niveauMax, int32_t logSpecifique, const TSt
       NiveauDump = StrToInt(value);
     }
   }
-  OpenLogFile(name);
+  // Built again by a later load of the configuration: the file is kept.
+  SwitchLogFile(name, CurrentFileName, DoAppend || !LogFileStartDue(name), nullptr);
 }
 
 TMemoryLogger::~TMemoryLogger() {

@@ -107,6 +107,54 @@ TEST_F(AppLoggerTest, AFailedLoadIsReportedOnceAndRetriedAtTheNextTick) {
   EXPECT_EQ(app.LoggerCount(), 2u);
 }
 
+// A load that fails after building some loggers is retried at every tick; the
+// loggers built again must not put their file aside again (one empty renamed
+// file per minute) nor empty it: what a file logger does at start happens once.
+TEST_F(AppLoggerTest, ARetriedLoadLeavesTheLogFilesAsItFindsThem) {
+  const std::string logger =
+      "<L class='TFileLogger' NiveauMax='255' LogSpecifique='0' InsertTime='False' "
+      "InsertNiveauLog='False'><FileName>" +
+      Path("k.log") + "</FileName><DoAppend>False</DoAppend><RenameFileTo>" +
+      Path("k_?DATEHEURE?.old") +
+      "</RenameFileTo></L>"
+      "<L class='TMemoryLogger' NiveauMax='255' LogSpecifique='0' InsertTime='False' "
+      "InsertNiveauLog='False'><FileName>m.log</FileName><DoAppend>False</DoAppend>"
+      "<MaxLigne>1</MaxLigne></L>";
+  auto config = [&](const std::string& after) {
+    return "<Config Version='1.2'><AllStations><AllApplications>" + logger + after +
+           "</AllApplications></AllStations></Config>";
+  };
+  testkit::WriteText(Path("k.log"), "previous run\r\n");
+  testkit::WriteText(Path("AppLogger.xml"), config("<L class='TFooLogger' NiveauMax='1' "
+                                                   "LogSpecifique='0'/>"));
+  TApplicationLogger app;
+  ::testing::internal::CaptureStderr();
+  app.LoadAtStart();
+  ASSERT_TRUE(app.LoadFailed());
+  EXPECT_EQ(Read("k_20240305140709.old"), "previous run\r\n");
+  // Lines the files hold by the time of a retry stay there.
+  testkit::WriteText(Path("k.log"), "written meanwhile\r\n");
+  testkit::WriteText(Path("m.log"), "written meanwhile\r\n");
+  for (int minute = 8; minute <= 9; ++minute) {
+    clock_.Set(At(2024, 3, 5, 14, minute, 9, 123));
+    app.RetryFailedLoad();
+  }
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.LoadFailed());
+
+  testkit::WriteText(Path("AppLogger.xml"), config(""));
+  clock_.Set(At(2024, 3, 5, 14, 10, 9, 123));
+  app.RetryFailedLoad();
+  ASSERT_FALSE(app.LoadFailed());
+  app.Log("loaded", 1, 0);
+  EXPECT_EQ(Read("k.log"), "written meanwhile\r\nloaded\r\n");
+  EXPECT_EQ(Read("m.log"), "written meanwhile\r\nloaded\r\n");
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    if (entry.path().extension() == ".old") aside.push_back(entry.path().filename().string());
+  EXPECT_EQ(aside, std::vector<std::string>{"k_20240305140709.old"});
+}
+
 TEST_F(AppLoggerTest, ReloadingReplacesOnlyTheConfiguredLoggers) {
   testkit::WriteText(Path("AppLogger.xml"), kGoodConfig);
   TApplicationLogger app;
