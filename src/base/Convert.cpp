@@ -1,5 +1,7 @@
 #include "base/Convert.h"
 
+#include <charconv>
+
 #include "base/Exceptions.h"
 
 namespace korvane {
@@ -22,10 +24,14 @@ bool TryStrToInt(std::string_view s, int32_t& out) {
   for (; i < s.size(); ++i) {
     const char c = s[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v * base + d;
     if (v > 0x100000000LL) return false;
   }
@@ -49,6 +55,43 @@ int32_t StrToInt(std::string_view text) {
 int32_t StrToIntDef(std::string_view text, int32_t def) {
   int32_t v;
   return TryStrToInt(text, v) ? v : def;
+}
+
+bool TryStrToFloat(std::string_view s, double& out) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  // Checked here, then read by from_chars, which knows no "+" but would take
+  // "inf", "nan" and hexadecimal forms.
+  std::string text;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+    if (s[i++] == '-') text += '-';
+  size_t digits = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      break;
+    text += c;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    text += s[i++];
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) text += s[i++];
+    size_t exponentDigits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++exponentDigits) text += s[i];
+    if (exponentDigits == 0) return false;
+  }
+  if (i != s.size()) return false;
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (error != std::errc() || stop != end) return false;
+  out = v;
+  return true;
 }
 
 std::string Trim(std::string_view s) {

@@ -1,4 +1,4 @@
-// Whole-number reading and small text helpers with the agent's error messages.
+// Number reading and small text helpers with the agent's error messages.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@ namespace korvane {
 int32_t StrToInt(std::string_view text);
 bool TryStrToInt(std::string_view text, int32_t& out);
 int32_t StrToIntDef(std::string_view text, int32_t def);
+// A number with a fraction: optional blanks, an optional sign, decimal digits
+// with at most one "." (the decimal separator), an optional exponent (e or E,
+// an optional sign, digits). False for anything else, and for a number that a
+// double cannot hold.
+bool TryStrToFloat(std::string_view text, double& out);
 
 std::string Trim(std::string_view text);  // drops blanks and control characters at both ends
 

@@ -11,6 +11,7 @@
 #include "support/Global_Computer.h"
 #include "support/Global_File.h"
 #include "support/XmlFile.h"
+#include "support/XmlNodes.h"
 
 namespace korvane {
 namespace {
@@ -20,14 +21,7 @@ bool VersionAtMost(const std::string& version, const char* limit) {
   return version <= limit;
 }
 
-std::string Required(pugi::xml_node e, const char* name) {
-  const pugi::xml_attribute a = e.attribute(name);
-  if (!a)
-    throw EAttributeMissing("Attribut " + std::string(name) + " absent de l'élément " + e.name());
-  return a.value();
-}
-
-// True or False in any case, or a number (non-zero is true).
+// True or False in any case, or a number, whole or not (non-zero is true).
 bool BooleanAttribute(pugi::xml_node e, const char* name, bool def) {
   const pugi::xml_attribute a = e.attribute(name);
   if (!a) return def;
@@ -35,7 +29,9 @@ bool BooleanAttribute(pugi::xml_node e, const char* name, bool def) {
   if (SameText(v, "True")) return true;
   if (SameText(v, "False")) return false;
   int32_t n = 0;
-  if (TryStrToInt(v, n)) return n != 0;
+  if (TryStrToInt(v, n)) return n != 0;  // hexadecimal ($10, 0x10) included
+  double x = 0;
+  if (TryStrToFloat(v, x)) return x != 0;
   throw EConvertError("'" + v + "' n'est pas une valeur booléenne correcte");
 }
 
@@ -68,7 +64,7 @@ void TApplicationLogger::LoadConfig(const std::string& FileName) {
     if (LoadXmlFile(path, doc) == XmlLoad::Empty) return;
     const pugi::xml_node root = doc.document_element();
     if (!root) return;
-    Version = Required(root, "Version");
+    Version = RequiredAttribute(root, "Version");
     const std::string station = StationName(true, true);
     const pugi::xml_node own = station.empty() ? pugi::xml_node() : root.child(station.c_str());
     if (own && ApplyStation(own)) return;
@@ -105,9 +101,9 @@ bool TApplicationLogger::ApplyStation(pugi::xml_node S) {
 }
 
 void TApplicationLogger::ReadLogger(pugi::xml_node E) {
-  const std::string cls = Required(E, "class");
-  const int32_t niveauMax = StrToInt(Required(E, "NiveauMax"));
-  const int32_t logSpecifique = StrToInt(Required(E, "LogSpecifique"));
+  const std::string cls = RequiredAttribute(E, "class");
+  const int32_t niveauMax = StrToInt(RequiredAttribute(E, "NiveauMax"));
+  const int32_t logSpecifique = StrToInt(RequiredAttribute(E, "LogSpecifique"));
   const bool insertTime = BooleanAttribute(E, "InsertTime", true);
   const bool insertLevel = BooleanAttribute(E, "InsertNiveauLog", true);
   const pugi::xml_attribute format = E.attribute("FormatDateTime");
@@ -115,7 +111,7 @@ void TApplicationLogger::ReadLogger(pugi::xml_node E) {
 
   TStringList params;
   if (Version == "1.0") {  // the oldest files carried these as attributes
-    if (cls == "TFileLogger") params.Add("FileName=" + Required(E, "FileName"));
+    if (cls == "TFileLogger") params.Add("FileName=" + RequiredAttribute(E, "FileName"));
     if (cls == "TMemoryLogger") {
       if (const auto a = E.attribute("FileName")) params.Add("FileName=" + std::string(a.value()));
       if (const auto a = E.attribute("MaxLigne")) params.Add("MaxLigne=" + std::string(a.value()));

@@ -2,11 +2,11 @@
 #include <filesystem>
 
 #include "LogTestFixture.h"
+#include "base/Exceptions.h"
 #include "logging/uApplicationLogger.h"
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "logging/uWindowsEventLogger.h"
-#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {
@@ -168,6 +168,8 @@ TEST_F(AppLoggerConfigTest, FailedLoadsSayWhy) {
        "TApplicationLogger : Attribut class absent de l'élément L", true},
       {"no NiveauMax", one("<L class='TWindowsEventLogger' LogSpecifique='0'/>"),
        "TApplicationLogger : Attribut NiveauMax absent de l'élément L", true},
+      {"no LogSpecifique", one("<E class='TWindowsEventLogger' NiveauMax='1'/>"),
+       "TApplicationLogger : Attribut LogSpecifique absent de l'élément E", true},
       {"NiveauMax not a number",
        one("<L class='TWindowsEventLogger' NiveauMax='x' "
            "LogSpecifique='0'/>"),
@@ -222,6 +224,37 @@ TEST_F(AppLoggerConfigTest, AttributesGiveTheLoggersSettings) {
   EXPECT_EQ(Read("a.log"), "2024-03-05 14:07:09.123: [005] Erreur\r\n");
   EXPECT_EQ(Read("b.log"), "");  // LogSpecifique 7 takes no message of specific log 0
   EXPECT_EQ(Read("c.log"), "14:07: [005] Erreur\r\n");
+}
+
+// A Boolean attribute is True or False in any case, or a number, whole or
+// not, that is true when it is not zero.
+TEST_F(AppLoggerConfigTest, BooleanAttributesTakeWordsAndNumbers) {
+  const struct {
+    const char* value;
+    int expected;  // 1 true, 0 false, -1 the load fails
+  } cases[] = {{"True", 1}, {"tRUE", 1},   {"FALSE", 0}, {"0", 0},     {"2", 1},    {"-1", 1},
+               {"$10", 1},  {"1.0", 1},    {"0.0", 0},   {"-0.0", 0},  {"0.25", 1}, {".5", 1},
+               {"1e3", 1},  {"0E-2", 0},   {"1,0", -1},  {"oui", -1},  {"", -1},    {"inf", -1},
+               {"nan", -1}, {"1.0.0", -1}, {"1e", -1},   {"+.e1", -1}, {"0x", -1}};
+  for (const auto& c : cases) {
+    testkit::WriteText(Path("AppLogger.xml"),
+                       Doc("1.2", std::string("<AllStations><AllApplications>"
+                                              "<L class='TWindowsEventLogger' NiveauMax='5' "
+                                              "LogSpecifique='0' InsertTime='") +
+                                      c.value + "'/></AllApplications></AllStations>"));
+    TApplicationLogger app;
+    try {
+      app.LoadConfig(kAppLoggerConfigFile);
+      ASSERT_EQ(app.LoggerCount(), 1u) << c.value;
+      EXPECT_EQ(app.GetLogger(0)->InsertTime ? 1 : 0, c.expected) << c.value;
+    } catch (const Exception& e) {
+      EXPECT_EQ(c.expected, -1) << c.value << ": " << e.Message();
+      if (c.expected == -1) {
+        EXPECT_EQ(e.Message(), "TApplicationLogger : '" + std::string(c.value) +
+                                   "' n'est pas une valeur booléenne correcte");
+      }
+    }
+  }
 }
 
 TEST_F(AppLoggerConfigTest, TerminalClientStationElement) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/FakeStation.h"
+#include "base/Exceptions.h"
 #include "fakes/FakeClock.h"
+#include "fakes/FakeStation.h"
 #include "platform/Clock.h"
 #include "support/Application.h"
-#include "base/Exceptions.h"
 #include "support/Global_Utils.h"
 
 namespace korvane {
@@ -60,7 +60,10 @@ TEST_F(ExpandFileMaskTest, PlaceholdersAndTheMomentTheyChange) {
       {"log_?PARAMSTR=site?.txt", "log_Lyon.txt", never},
       {"log_?PARAMSTR=SITE?.txt", "log_Lyon.txt", never},
       {"log_?PARAMSTR=absent?.txt", "log_.txt", never},
+      // A value is inserted as plain text, a "?" in it included, as a date is:
+      // the search for placeholders goes on after it.
       {"log_?PARAMSTR=q?.txt", "log_a?b.txt", never},
+      {"log_?PARAMSTR=q?_?DATE?.txt", "log_a?b_20240305.txt", At(2024, 3, 6)},
       {"log_?PARAMSTR=loop?.txt", "log_?PARAMSTR=loop?.txt", never},
   };
   for (const auto& c : cases) {
