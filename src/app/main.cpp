@@ -36,10 +36,13 @@ int main(int argc, char** argv) {
   const bool once = HasFlag(args, "--once");
   const bool headless = once || HasFlag(args, "--headless");
 
+  // Stop requests are held from here to the very end of the process, never
+  // delivered: the program ends its own way, and its loggers, which outlive
+  // main, still write their last lines. The holder is therefore never freed.
+  platform::StopSignals& stop = *new platform::StopSignals;
   // The configuration lies beside the executable, wherever it is started from.
   TFormKorvane form(platform::ExecutablePath());
   TStartupShell shell;
-  platform::StopSignals stop;
   if (!headless)
     if (const std::optional<int> status = view::RunInWindow(form, shell, stop)) return *status;
 

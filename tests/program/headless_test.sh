@@ -108,4 +108,44 @@ for run in "TERM:" "INT:--headless"; do
   [ "$(tail -n 1 "$dir/korvane.log" | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
     fail "$sig: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
 done
+
+# Stop requests that arrive during a tick (held here by a shared file that is a
+# FIFO, which the tick waits on) let the tick finish; the agent then ends
+# normally: status 0, the closing line in the file log, and the memory logger's
+# lines written at exit. --once ends after its tick whatever came meanwhile;
+# the background agent stops at its first wait, the further requests (SIGHUP
+# among them) taken along.
+memory_station() {
+  station "$1"
+  rm "$1/all_clients.xml"
+  mkfifo "$1/all_clients.xml"
+  cat >"$1/AppLogger.xml" <<'XML'
+<Loggers Version="1.2"><AllStations><AllApplications>
+<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
+<Logger class="TMemoryLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\memory.log</FileName><MaxLigne>10000</MaxLigne></Logger>
+</AllApplications></AllStations></Loggers>
+XML
+}
+for run in "--once:TERM" "--headless:TERM INT HUP" "--headless:HUP"; do
+  flag="${run%%:*}"
+  sigs="${run#*:}"
+  dir="$work/during-${flag#--}-${sigs// /-}"
+  memory_station "$dir"
+  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane $flag) &
+  agent_pid=$!
+  wait_for 20 grep -q "Ouverture Korvane" "$dir/korvane.log" || fail "$run: no start"
+  for sig in $sigs; do kill "-$sig" "$agent_pid"; done
+  sleep 0.2
+  kill -0 "$agent_pid" 2>/dev/null || fail "$run: a request ended the agent inside its tick"
+  printf '<r/>' >"$dir/all_clients.xml"  # the tick goes on
+  status=0
+  wait "$agent_pid" || status=$?
+  agent_pid=""
+  [ "$status" -eq 0 ] || fail "$run: the agent ended with status $status"
+  [ -f "$dir/out/headless" ] || fail "$run: the tick did not finish"
+  [ "$(tail -n 1 "$dir/korvane.log" | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+    fail "$run: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
+  [ "$(tail -n 1 "$dir/memory.log" 2>/dev/null | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+    fail "$run: the memory logger's lines were lost: $(cat "$dir/memory.log" 2>&1)"
+done
 echo "PASS"

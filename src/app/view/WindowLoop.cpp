@@ -66,9 +66,9 @@ class TWindowLoop {
                                 (Fl::h() - window_.Window().h()) / 2);
       window_.Window().iconize();
       if (started == TStartupResult::FirstTickRan) ArmTimer();
-      Fl::add_fd(stop_.Descriptor(), FL_READ, OnStopSignal, this);
+      Fl::add_fd(stop_.WakeDescriptor(), FL_READ, OnStopSignal, this);
       Fl::run();
-      Fl::remove_fd(stop_.Descriptor());
+      Fl::remove_fd(stop_.WakeDescriptor());
       Fl::remove_timeout(OnTimer, this);
     }
     form_.View = nullptr;
