@@ -1,6 +1,6 @@
 // The version resource of an executable file. On Windows it is the file's
-// VS_VERSION_INFO; here the build places the same fixed-information record in an
-// ELF section of its own (".korvane_version"), and it is read back from the file.
+// VS_VERSION_INFO; where the system has none, the build embeds the same
+// fixed-information record in the executable and it is read back from the file.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,6 @@ struct FixedFileInfo {
 };
 
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
-constexpr const char* kVersionSectionName = ".korvane_version";
 
 // The version block of a file: nothing when the file has none (or cannot be read).
 std::optional<std::string> ReadVersionBlock(const std::string& fileName);

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/VersionResource.h"
 #include "base/Win1252.h"
+#include "platform/VersionResource.h"
+#include "platform/posix/VersionSection.h"
 
 namespace korvane::platform {
 namespace {
@@ -59,7 +60,7 @@ std::optional<std::string> ReadVersionBlock(const std::string& fileName) {
     if (c == '\\') c = '/';
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  auto block = FindSection(fd, kVersionSectionName);
+  auto block = FindSection(fd, KORVANE_VERSION_SECTION);
   ::close(fd);
   return block;
 }
