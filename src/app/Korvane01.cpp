@@ -1,14 +1,12 @@
 #include "app/Korvane01.h"
 
 #include "platform/FileSystem.h"
-#include "support/FileInfo.h"
 
 namespace korvane {
 
 TFormKorvane::TFormKorvane(std::string exePath) : exePath_(std::move(exePath)) {
   const size_t slash = exePath_.find_last_of("/\\");
   SetExeDir(slash == std::string::npos ? std::string() : exePath_.substr(0, slash + 1));
-  SetVersionText(GetFileVersionString(exePath_));
 }
 
 void TFormKorvane::SetExeDir(std::string dir) {

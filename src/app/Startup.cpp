@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "support/FileInfo.h"
 #include "support/Global_Utils.h"
 #include "support/IniFile.h"
 
@@ -68,6 +69,9 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
   try {
     form.cbResultEmail.Checked = false;
     form.cbResultWebService.Checked = false;
+    // Read here, so that a damaged version record is this step's error line
+    // rather than the end of the program.
+    form.SetVersionText(GetFileVersionString(form.ExePath()));
     form.Caption = "Korvane Version " + form.VersionText();
     AppLogger().Log("Ouverture " + form.Caption, 100, 0);
 

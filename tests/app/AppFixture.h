@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "fakes/TestKit.h"
 #include "app/Korvane01.h"
-#include "fakes/FakeClock.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
 #include "base/DateTime.h"
 #include "base/Win1252.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestKit.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/FileInfo.h"
 
 namespace korvane::testkit {
 
@@ -28,8 +29,10 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(platform::CreateDirectories(bin()));
     EXPECT_TRUE(platform::CreateDirectories(bb()));
     EXPECT_TRUE(platform::CreateDirectories(data()));
-    // The test program carries the version record, like the agent itself.
+    // The test program carries the version record, like the agent itself; its
+    // start-up reads it (FormCreate), which runs without start-up here.
     form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
+    form->SetVersionText(GetFileVersionString(form->ExePath()));
     form->SetExeDir(bin());
     form->EditBB_Host.Text = "POSTE1";
     form->EditBB_ExternalPath.Text = bb();

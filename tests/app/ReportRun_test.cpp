@@ -337,8 +337,8 @@ TEST_F(ReportRun, EmptyExternalPathWritesNothingAtTheRoot) {
 
 TEST_F(ReportRun, FileWithoutVersionRecordHasEmptyVersion) {
   WriteText(dir.file("plain"), "not an executable");
-  EXPECT_EQ(TFormKorvane(dir.file("plain")).VersionText(), "");
-  EXPECT_EQ(TFormKorvane("/bin/sh").VersionText(), "");  // an ELF file without the record
+  EXPECT_EQ(GetFileVersionString(dir.file("plain")), "");
+  EXPECT_EQ(GetFileVersionString("/bin/sh"), "");  // an ELF file without the record
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StartupFixture.h"
+#include "platform/VersionResource.h"
 
 namespace korvane::testkit {
 namespace {
@@ -21,7 +22,9 @@ struct SettingsCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SettingsCase kSettingsCases[] = {
     {"SettingsFileOnly",
@@ -156,6 +159,37 @@ TEST_F(Startup, ErrorIsLoggedWithItsStepAndLeavesTheTimerOff) {
   EXPECT_FALSE(form->TimerRun.Enabled);
   EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
   EXPECT_TRUE(messages.empty());
+}
+
+// A copy of the running program whose version record is damaged: its bytes are
+// found in the file and the signature that opens them is spoilt.
+std::string CopyWithDamagedVersion(const std::string& to) {
+  const std::string exe = platform::ExecutablePath();
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadFile(exe, bytes));
+  const auto block = platform::ReadVersionBlock(exe);
+  EXPECT_TRUE(block && !block->empty());
+  const size_t at = block ? bytes.find(*block) : std::string::npos;
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
+  platform::WriteFile(to, bytes);
+  return to;
+}
+
+TEST_F(Startup, DamagedVersionRecordIsAStartupErrorOfTheFirstStep) {
+  TFormKorvane damaged(CopyWithDamagedVersion(bin() + "/korvane"));
+  damaged.SetExeDir(bin());
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");  // the copy's own settings file
+  WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+
+  EXPECT_EQ(FormCreate(damaged, shell), TStartupResult::StartupError);
+  EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{"FormCreate Error (Etape Début):Fixed file "
+                                                      "info not available"});
+  EXPECT_TRUE(log->AtLevel(100).empty());  // no "Ouverture" line without a caption
+  EXPECT_FALSE(damaged.TerminateRequested);
+  EXPECT_FALSE(damaged.TimerRun.Enabled);
+  EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_FALSE(Published("poste"));
 }
 
 TEST_F(Startup, RegistryValueOfAnotherTypeIsAStartupError) {

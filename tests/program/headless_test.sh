@@ -109,6 +109,21 @@ for run in "TERM:" "INT:--headless"; do
     fail "$sig: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
 done
 
+# A damaged version record: start-up logs its error with the first step's
+# marker and the agent ends with status 2, without a tick.
+station "$work/version"
+# A record of the same size (13 numbers of 32 bits), so nothing else moves in
+# the file, that does not begin with the signature.
+head -c 52 /dev/zero >"$work/version.bin"
+objcopy --update-section .korvane_version="$work/version.bin" "$exe" "$work/version/korvane"
+status=0
+(cd "$work/version" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once) ||
+  status=$?
+[ "$status" -eq 2 ] || fail "with a damaged version record the status is $status, not 2"
+grep -q "FormCreate Error (Etape D[^ ]*but):Fixed file info not available[[:space:]]*$" "$work/version/korvane.log" ||
+  fail "no start-up error line: $(cat "$work/version/korvane.log")"
+[ ! -e "$work/version/out/headless" ] || fail "a tick ran after the start-up error"
+
 # Stop requests that arrive during a tick (held here by a shared file that is a
 # FIFO, which the tick waits on) let the tick finish; the agent then ends
 # normally: status 0, the closing line in the file log, and the memory logger's
