@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "base/Exceptions.h"
+#include "base/NulText.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -38,10 +40,19 @@ void ReadSettingsFile(TFormKorvane& form) {
   form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");
 }
 
+// An argument's value that holds a NUL byte is refused, as the settings file
+// and the registry refuse theirs: each becomes a name or a path.
+void ReadArgument(const char* name, TEdit& edit) {
+  std::string value;
+  if (!GetParamValue(name, value)) return;
+  if (HasNul(value)) throw EConvertError(NulRefused("l'argument " + std::string(name) + "="));
+  edit.Text = std::move(value);
+}
+
 void ReadCommandLine(TFormKorvane& form) {
-  GetParamValue("host", form.EditBB_Host.Text);
-  GetParamValue("dir", form.EditBB_ExternalPath.Text);
-  GetParamValue("webproxy", form.EditBB_WebProxy.Text);
+  ReadArgument("host", form.EditBB_Host);
+  ReadArgument("dir", form.EditBB_ExternalPath);
+  ReadArgument("webproxy", form.EditBB_WebProxy);
 }
 
 // The Big Brother client's own keys, the last resort for host and path.

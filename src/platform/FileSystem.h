@@ -18,6 +18,11 @@ extern const char kPathDelim;
 
 // Every bool answer below is the whole result of its call (false: not there, or
 // the operation failed), so none may be dropped unnoticed.
+//
+// A path that holds a NUL byte names no file here (the system would act on the
+// shorter path before the NUL): the operations that answer false do so, and
+// those that raise raise EInOutError "Caractère NUL refusé dans le nom de
+// fichier " with the path, its NUL shown as \0.
 [[nodiscard]] bool FileExists(const std::string& path);  // a file that is not a directory
 [[nodiscard]] bool DirectoryExists(const std::string& path);
 [[nodiscard]] bool DeleteFile(const std::string& path);  // false when it failed

@@ -32,7 +32,8 @@ class TRegistry {
   [[nodiscard]] bool OpenKeyReadOnly(const std::string& Key);
   // The string value Name of the open key ("" for its unnamed value). Empty text
   // when there is no such value or no open key; ERegistryException when the
-  // value is not a string.
+  // value is not a string; EConvertError when it holds a NUL byte, which would
+  // cut the name or path it becomes.
   std::string ReadString(const std::string& Name);
   void CloseKey();
 

@@ -1,8 +1,10 @@
 #include "support/IniFile.h"
 
-#include "platform/FileSystem.h"
 #include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/NulText.h"
 #include "base/Win1252.h"
+#include "platform/FileSystem.h"
 
 namespace korvane {
 
@@ -55,8 +57,12 @@ void TIniFile::Parse(std::string text) {
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Key,
                                  const std::string& Default) const {
   // The first occurrence wins, as with the Windows profile functions.
-  for (const Entry& e : entries_)
-    if (SameText(e.Section, Section) && SameText(e.Key, Key)) return e.Value;
+  for (const Entry& e : entries_) {
+    if (!SameText(e.Section, Section) || !SameText(e.Key, Key)) continue;
+    if (HasNul(e.Value))
+      throw EConvertError(NulRefused("[" + Section + "] " + Key + " de " + fileName_));
+    return e.Value;
+  }
   return Default;
 }
 

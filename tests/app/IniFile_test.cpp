@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
 #include "fakes/TestKit.h"
 
 namespace korvane::testkit {
@@ -41,6 +42,21 @@ TEST(IniFile, MissingFileGivesDefaultsAndUtf8BomIsConverted) {
   EXPECT_EQ(TIniFile(dir.file("none.ini")).ReadString("Config", "host", "d"), "d");
   WriteText(dir.file("k.ini"), "\xEF\xBB\xBF[Config]\ndir=/srv/ext\xC3\xA9rieur\n");
   EXPECT_EQ(TIniFile(dir.file("k.ini")).ReadString("Config", "dir", ""), "/srv/ext\xE9rieur");
+}
+
+// A value that holds a NUL byte would be cut where it becomes a name or a path:
+// reading it is refused, naming the key and the file.
+TEST(IniFile, ValueWithANulByteIsRefused) {
+  TempDir dir;
+  WriteText(dir.file("k.ini"), std::string("[Config]\nhost=POSTE1\ndir=/V\0x\n", 30));
+  const TIniFile ini(dir.file("k.ini"));
+  EXPECT_EQ(ini.ReadString("Config", "host", ""), "POSTE1");
+  try {
+    static_cast<void>(ini.ReadString("Config", "dir", ""));
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Caractère NUL refusé dans [Config] dir de " + dir.file("k.ini"));
+  }
 }
 
 }  // namespace

@@ -192,6 +192,78 @@ TEST_F(Startup, DamagedVersionRecordIsAStartupErrorOfTheFirstStep) {
   EXPECT_FALSE(Published("poste"));
 }
 
+// A NUL byte would cut the name the system sees ("<bb>/V\0x" is "<bb>/V" to it),
+// so a setting that holds one, wherever it comes from, stops the start-up.
+TEST_F(Startup, SettingWithANulByteIsRefused) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    std::string settings;  // empty: no settings file
+    std::vector<std::string> args;
+    std::string registry;  // empty: no export
+    std::string error;     // the level-5 line after "FormCreate Error (Etape "
+  } cases[] = {
+      {"settings file dir",
+       "[Config]\nhost=POSTE1\ndir=@BB@/V" + nul + "x\n",
+       {},
+       "",
+       "Début):Caractère NUL refusé dans [Config] dir de @INI@"},
+      {"settings file host",
+       "[Config]\nhost=POSTE1" + nul + "/../V\ndir=@BB@\n",
+       {},
+       "",
+       "Début):Caractère NUL refusé dans [Config] host de @INI@"},
+      {"settings file proxy",
+       "[Config]\nhost=POSTE1\ndir=@BB@\nwebproxy=p" + nul + "x\n",
+       {},
+       "",
+       "Début):Caractère NUL refusé dans [Config] webproxy de @INI@"},
+      {"command line dir",
+       "[Config]\nhost=POSTE1\n",
+       {"dir=@BB@/V" + nul + "x"},
+       "",
+       "Début):Caractère NUL refusé dans l'argument dir="},
+      {"registry path",
+       "",
+       {},
+       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName]\r\n"
+       "@=\"POSTE1\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\"
+       "ExternalPath]\r\n@=\"@BB@/V" +
+           nul + "x\"\r\n",
+       "Avant Check registry):Caractère NUL refusé dans la valeur '' de HKEY_LOCAL_MACHINE\\"
+       "SOFTWARE\\Quest Software\\BigBrother\\bbnt\\ExternalPath"},
+  };
+  auto sub = [&](std::string s) {
+    for (size_t at; (at = s.find("@BB@")) != std::string::npos;) s.replace(at, 4, bb());
+    for (size_t at; (at = s.find("@INI@")) != std::string::npos;)
+      s.replace(at, 5, SettingsFileName(*form));
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    static_cast<void>(platform::DeleteFile(SettingsFileName(*form)));
+    static_cast<void>(platform::DeleteFile(dir.file("registry.reg")));
+    if (!c.settings.empty()) Settings(sub(c.settings));
+    if (!c.registry.empty()) WriteRegistry(sub(c.registry));
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(sub(a));
+    SetCommandLine(args);
+    // The file the cut name would reach, and a station file that publishes.
+    WriteText(bb() + "/V", "keep");
+    WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
+    form->SetExeDir(bin());
+    log->Lines.clear();
+    log->Levels.clear();
+
+    EXPECT_EQ(FormCreate(*form, shell), TStartupResult::StartupError);
+    EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{sub("FormCreate Error (Etape " + c.error)});
+    EXPECT_FALSE(form->TimerRun.Enabled);
+    EXPECT_EQ(ReadText(bb() + "/V"), "keep");
+    EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+  }
+}
+
 TEST_F(Startup, RegistryValueOfAnotherTypeIsAStartupError) {
   WriteRegistry(
       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName]\r\n"

@@ -124,6 +124,20 @@ grep -q "FormCreate Error (Etape D[^ ]*but):Fixed file info not available[[:spac
   fail "no start-up error line: $(cat "$work/version/korvane.log")"
 [ ! -e "$work/version/out/headless" ] || fail "a tick ran after the start-up error"
 
+# A NUL byte in a setting would cut the name the system sees (.../out/V, NUL,
+# x is .../out/V to it): start-up refuses it, status 2, and the file at the cut
+# name is left as it was.
+station "$work/nul"
+printf 'keep' >"$work/nul/out/V"
+printf '[Config]\nhost=HEADLESS\ndir=%s/V\0x\n' "$work/nul/out" >"$work/nul/korvane.ini"
+status=0
+(cd "$work/nul" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once) ||
+  status=$?
+[ "$status" -eq 2 ] || fail "with a NUL byte in dir the status is $status, not 2"
+[ "$(cat "$work/nul/out/V")" = "keep" ] || fail "the file at the cut name was overwritten"
+grep -q "FormCreate Error (Etape D[^ ]*but):Caract[^ ]* NUL refus[^ ]* dans \[Config\] dir de $work/nul/korvane.ini[[:space:]]*$" \
+  "$work/nul/korvane.log" || fail "no refusal line: $(cat "$work/nul/korvane.log")"
+
 # Stop requests that arrive during a tick (held here by a shared file that is a
 # FIFO, which the tick waits on) let the tick finish; the agent then ends
 # normally: status 0, the closing line in the file log, and the memory logger's

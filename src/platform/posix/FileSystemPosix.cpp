@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/NulText.h"
 #include "base/Win1252.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/UniqueHandle.h"
@@ -19,18 +21,25 @@ const char kPathDelim = '/';
 
 namespace {
 
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// The agent's path text as the kernel wants it.
-std::string Native(const std::string& path) {
+// The agent's path text as the kernel wants it. Nothing for a path that holds
+// a NUL byte: the kernel would read the shorter path before it, another file.
+std::optional<std::string> Native(const std::string& path) {
+  if (HasNul(path)) return std::nullopt;
   std::string p = IsAscii(path) ? path : Win1252ToUtf8(path);
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
+}
+
+std::string NulPathRefused(const std::string& path) {
+  return NulRefused("le nom de fichier " + ShowNul(path));
+}
+
+// Native, for the operations that raise: EInOutError for a path holding a NUL.
+std::string NativeOrRaise(const std::string& path) {
+  std::optional<std::string> native = Native(path);
+  if (!native) throw EInOutError(NulPathRefused(path));
+  return std::move(*native);
 }
 
 std::string ErrorText(int err) {
@@ -38,7 +47,8 @@ std::string ErrorText(int err) {
 }
 
 bool StatOf(const std::string& path, struct stat& st) {
-  return ::stat(Native(path).c_str(), &st) == 0;
+  const std::optional<std::string> native = Native(path);
+  return native && ::stat(native->c_str(), &st) == 0;
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -99,25 +109,34 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return ::unlink(Native(path).c_str()) == 0;
+  const std::optional<std::string> native = Native(path);
+  return native && ::unlink(native->c_str()) == 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  const std::string target = Native(to);
+  const std::optional<std::string> source = Native(from), target = Native(to);
+  if (!source || !target) return false;
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) return false;
-  return ::rename(Native(from).c_str(), target.c_str()) == 0;
+  if (::lstat(target->c_str(), &st) == 0) return false;
+  return ::rename(source->c_str(), target->c_str()) == 0;
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to, std::string* reason) {
-  if (::rename(Native(from).c_str(), Native(to).c_str()) == 0) return true;
+  const std::optional<std::string> source = Native(from), target = Native(to);
+  if (!source || !target) {
+    if (reason) *reason = NulPathRefused(source ? to : from);
+    return false;
+  }
+  if (::rename(source->c_str(), target->c_str()) == 0) return true;
   const int err = errno;
   if (reason) *reason = ErrorText(err);
   return false;
 }
 
 bool CreateDirectories(const std::string& path) {
-  const std::string p = Native(path);
+  const std::optional<std::string> native = Native(path);
+  if (!native) return false;
+  const std::string& p = *native;
   for (size_t i = 1; i <= p.size(); ++i) {
     if (i < p.size() && p[i] != '/') continue;
     const std::string part = p.substr(0, i);
@@ -127,7 +146,9 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-  const UniqueFd fd(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  const std::optional<std::string> native = Native(path);
+  if (!native) return false;
+  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return false;
   bytes.clear();
   char buf[65536];
@@ -140,13 +161,13 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  const std::string native = Native(path);
+  const std::string native = NativeOrRaise(path);
   WriteOpened(UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
               native, bytes, path);
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const std::string native = Native(path);
+  const std::string native = NativeOrRaise(path);
   // unlink takes the name itself away, a link included, and never its target.
   // Its failure needs no handling: with the name still taken, the exclusive
   // creation below fails and reports why.
@@ -159,7 +180,7 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
 }
 
 void AppendFile(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(NativeOrRaise(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!fd) {
     const int err = errno;
     throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(err));
@@ -185,18 +206,21 @@ bool GetFileDate(const std::string& path, TDateTime& localTime) {
 }
 
 bool SetFileDate(const std::string& path, TDateTime localTime) {
+  const std::optional<std::string> native = Native(path);
+  if (!native) return false;
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(LocalDateTimeToUnix(localTime));
   times[1].tv_nsec = 0;
-  return ::utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
+  return ::utimensat(AT_FDCWD, native->c_str(), times, 0) == 0;
 }
 
 bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_view)>& wants,
                    const std::function<void(const DirEntry&)>& visit, bool needAttributes) {
-  const std::string native = Native(dir.empty() ? std::string(".") : dir);
-  const UniqueDir d(::opendir(native.c_str()));
+  const std::optional<std::string> native = Native(dir.empty() ? std::string(".") : dir);
+  if (!native) return false;
+  const UniqueDir d(::opendir(native->c_str()));
   if (!d) return false;
   const int dfd = ::dirfd(d.get());
   std::string converted;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/NulText.h"
 #include "platform/FileSystem.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
@@ -65,6 +66,8 @@ std::string TRegistry::ReadString(const std::string& Name) {
   if (v == nullptr) return std::string();
   if (v->Type == RegFile::ValueType::Other)
     throw ERegistryException("Type de données incorrect pour '" + Name + "'");
+  if (HasNul(v->Data))
+    throw EConvertError(NulRefused("la valeur '" + Name + "' de " + impl_->CurrentKey));
   return v->Data;
 }
 
