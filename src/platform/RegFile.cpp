@@ -184,10 +184,7 @@ void RegFile::ParseText(const std::string& text, bool unicode) {
       const std::string key =
           line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
       if (key.starts_with("-")) {
-        const std::string gone = Upper(key.substr(1));
-        std::erase_if(keys_, [&](const auto& kv) {
-          return kv.first == gone || kv.first.starts_with(gone + "\\");
-        });
+        DeleteKey(Upper(key.substr(1)));
         current = nullptr;
       } else {
         current = &keys_[Upper(key)];
@@ -209,6 +206,15 @@ void RegFile::ParseText(const std::string& text, bool unicode) {
     else
       (*current)[Upper(name)] = ParseData(data, unicode);
   }
+}
+
+void RegFile::DeleteKey(const std::string& key) {
+  keys_.erase(key);
+  // The keys below it sort together, right after the key with "\\": from that
+  // text up to the key followed by the next character, "]". Only they are
+  // visited, so an export that removes many keys reads in time in line with
+  // its size.
+  keys_.erase(keys_.lower_bound(key + '\\'), keys_.lower_bound(key + ']'));
 }
 
 bool RegFile::HasKey(std::string_view key) const {

@@ -31,6 +31,8 @@ class RegFile {
 
  private:
   void ParseText(const std::string& text, bool unicode);
+  // A "[-key]" line: the key (upper-cased path) and every key below it go.
+  void DeleteKey(const std::string& key);
   // Upper-cased key path -> (upper-cased value name -> value).
   std::map<std::string, std::map<std::string, Value>> keys_;
 };

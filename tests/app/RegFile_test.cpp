@@ -71,6 +71,32 @@ TEST(RegFile, ParentsExistAndDeletionsApply) {
   EXPECT_EQ(f.Find("HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B", "y"), nullptr);
 }
 
+// An export that removes many keys: each "[-key]" line takes away that key and
+// the keys below it only, and the whole file reads in about the time it takes
+// to read its lines (tests.cmake bounds this case's time).
+TEST(RegFile, TwentyThousandKeyDeletions) {
+  constexpr int kKeys = 20000;
+  const std::string root = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K";
+  std::string text = "REGEDIT4\r\n";
+  for (int i = 0; i < kKeys; ++i)
+    text += root + std::to_string(i) + "\\Sub]\r\n\"v\"=\"" + std::to_string(i) + "\"\r\n";
+  for (int i = 0; i < kKeys; i += 2) text += "[-" + root.substr(1) + std::to_string(i) + "]\r\n";
+  const RegFile f = RegFile::Parse(text);
+  for (const int i : {0, 1, 2, 10, 11, 12345, 19998, 19999}) {
+    const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\K" + std::to_string(i);
+    SCOPED_TRACE(key);
+    const bool kept = i % 2 == 1;
+    EXPECT_EQ(f.HasKey(key), kept);
+    EXPECT_EQ(f.HasKey(key + "\\Sub"), kept);
+    const RegFile::Value* v = f.Find(key + "\\sub", "V");
+    ASSERT_EQ(v != nullptr, kept);
+    if (kept) {
+      EXPECT_EQ(v->Data, std::to_string(i));
+    }
+  }
+  EXPECT_TRUE(f.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE"));
+}
+
 TEST(RegFile, UnknownHeaderIsRefused) {
   for (const char* text : {"", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n", "REGEDIT5\n"})
     EXPECT_THROW(RegFile::Parse(text), platform::ERegistryException) << text;
