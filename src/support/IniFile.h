@@ -17,10 +17,10 @@ class TIniFile {
   const std::string& FileName() const { return fileName_; }
 
   // The value of Key in Section, or Default when either is absent. Blanks around
-  // the value are dropped, and one pair of enclosing quotes is removed so that a
-  // value can keep leading or trailing blanks. A value that holds a NUL byte is
-  // refused (EConvertError naming the key and the file): settings become names
-  // and paths, which the system would cut there.
+  // the value are dropped, and one pair of enclosing quotes (double or single)
+  // is removed so that a value can keep leading or trailing blanks. A value
+  // that holds a NUL byte is refused (EConvertError naming the key and the
+  // file): settings become names and paths, which the system would cut there.
   std::string ReadString(const std::string& Section, const std::string& Key,
                          const std::string& Default) const;
 

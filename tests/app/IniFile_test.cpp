@@ -16,6 +16,10 @@ TEST(IniFile, ReadsLikeTheWindowsProfileFunctions) {
       "  Host = POSTE1  \r\n"
       "host=SECOND\r\n"
       "dir=\"  C:\\BB ext  \"\r\n"
+      "single=' quoted '\r\n"
+      "mixed='x\"\r\n"
+      "inner=a \"b\" c\r\n"
+      "lone=\"\r\n"
       "webproxy=a=b\r\n"
       "empty=\r\n"
       "no equal sign\r\n");
@@ -27,8 +31,12 @@ TEST(IniFile, ReadsLikeTheWindowsProfileFunctions) {
       {"Config", "host", "POSTE1"},         // blanks dropped, first occurrence wins
       {"CONFIG", "HOST", "POSTE1"},         // names without regard to case
       {"Config", "dir", "  C:\\BB ext  "},  // quotes keep the blanks
-      {"Config", "webproxy", "a=b"},        // the value begins after the first "="
-      {"Config", "empty", ""},              // present and empty: not the default
+      {"Config", "single", " quoted "},     // single quotes as well as double ones
+      {"Config", "mixed", "'x\""},          // only a matching pair is removed
+      {"Config", "inner", "a \"b\" c"},
+      {"Config", "lone", "\""},
+      {"Config", "webproxy", "a=b"},  // the value begins after the first "="
+      {"Config", "empty", ""},        // present and empty: not the default
       {"Other", "host", "AUTRE"},
       {"Config", "missing", "default"},
       {"Missing", "host", "default"},
