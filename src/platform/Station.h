@@ -12,8 +12,8 @@ namespace korvane::platform {
 class IStation {
  public:
   virtual ~IStation() = default;
-  // The computer's own name as the system reports it (Windows-1252), without
-  // any domain part.
+  // The computer's own name (Windows-1252) in upper case, as Windows reports
+  // it, without any domain part: on POSIX the host name up to its first ".".
   virtual std::string ComputerName() = 0;
   // True when the program runs inside a remote session.
   [[nodiscard]] virtual bool IsRemoteSession() = 0;

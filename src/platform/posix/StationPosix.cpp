@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Station.h"
 #include "base/Win1252.h"
+#include "platform/Station.h"
 
 namespace korvane::platform {
 namespace {
@@ -30,7 +30,9 @@ class PosixStation : public IStation {
     if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
     std::string_view name(buf);
     name = name.substr(0, name.find('.'));  // a computer name never holds the domain
-    return Utf8ToWin1252(name);
+    // Upper case, as Windows gives its computer names, so that settings keyed
+    // by a station's name (the logger configuration) read the same here.
+    return UpperCase(Utf8ToWin1252(name));
   }
 
   bool IsRemoteSession() override {
