@@ -29,8 +29,8 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(platform::CreateDirectories(bin()));
     EXPECT_TRUE(platform::CreateDirectories(bb()));
     EXPECT_TRUE(platform::CreateDirectories(data()));
-    // The test program carries the version record, like the agent itself; its
-    // start-up reads it (FormCreate), which runs without start-up here.
+    // The test program carries the version record, like the agent itself. Start-up
+    // (FormCreate) reads it; these tests mostly run without start-up.
     form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
     form->SetVersionText(GetFileVersionString(form->ExePath()));
     form->SetExeDir(bin());
