@@ -2,6 +2,8 @@
 // apply the code page's letter-case rules.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,13 @@ std::string Utf8ToWin1252(std::string_view utf8);
 std::string Win1252ToUtf8(std::string_view text);
 // ISO-8859-1 to UTF-8 (every byte is its own code point).
 std::string Latin1ToUtf8(std::string_view text);
+// UTF-16 bytes (no byte order mark) to UTF-8; false when the bytes are not
+// UTF-16 (odd length, a surrogate without its partner).
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& utf8);
+
+// Reads the UTF-8 sequence at text[pos] into cp and moves pos past it. False,
+// pos unchanged, when no well-formed sequence starts there: overlong forms,
+// surrogates and values past U+10FFFF are not UTF-8.
+bool NextCodePoint(std::string_view text, size_t& pos, uint32_t& cp);
 
 }  // namespace korvane

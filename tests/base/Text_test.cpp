@@ -28,6 +28,54 @@ TEST(Win1252, IsAsciiMeansEveryByteBelow0x80) {
   EXPECT_FALSE(IsAscii("\x80"));
 }
 
+TEST(Win1252, NextCodePointReadsOnlyWellFormedUtf8) {
+  struct Case {
+    std::string text;
+    uint32_t cp;  // 0: not UTF-8
+    size_t length;
+  } cases[] = {
+      {"A", 'A', 1},
+      {"\xC3\xA9", 0xE9, 2},
+      {"\xE2\x82\xAC", 0x20AC, 3},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+      {"\xC0\xAF", 0, 0},          // overlong "/"
+      {"\xE0\x80\xAF", 0, 0},      // overlong "/"
+      {"\xF0\x80\x80\xAF", 0, 0},  // overlong "/"
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+      {"\x80", 0, 0},
+      {"\xC3", 0, 0},  // cut short
+      {"\xC3(", 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t pos = 0;
+    uint32_t cp = 0;
+    EXPECT_EQ(NextCodePoint(c.text, pos, cp), c.cp != 0) << c.text;
+    EXPECT_EQ(pos, c.length) << c.text;
+    if (c.cp != 0) {
+      EXPECT_EQ(cp, c.cp) << c.text;
+    }
+  }
+  EXPECT_EQ(Utf8ToWin1252("a\xC0\xAF"
+                          "b\xC3"),
+            "a??b?");
+}
+
+TEST(Win1252, Utf16ToUtf8ReadsBothByteOrders) {
+  std::string out;
+  ASSERT_TRUE(Utf16ToUtf8(std::string("<\0\xE9\0\xAC\x20=\xD8\x00\xDE", 10), false, out));
+  EXPECT_EQ(out, "<\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  ASSERT_TRUE(Utf16ToUtf8(std::string("\0<\0\xE9", 4), true, out));
+  EXPECT_EQ(out, "<\xC3\xA9");
+  EXPECT_FALSE(Utf16ToUtf8("abc", false, out));                       // odd length
+  EXPECT_FALSE(Utf16ToUtf8(std::string("\x00\xD8", 2), false, out));  // high surrogate alone
+  EXPECT_FALSE(Utf16ToUtf8(std::string("\x00\xDC"
+                                       "a\0",
+                                       4),
+                           false, out));  // low surrogate first
+}
+
 TEST(StringList, NameValueRules) {
   TStringList l;
   l.SetValue("Disk", "a");
