@@ -1,40 +1,80 @@
 #include "support/XmlFile.h"
 
-#include "platform/FileSystem.h"
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "platform/FileSystem.h"
+#include "support/XmlWellFormed.h"
 
 namespace korvane {
 namespace {
 
-// Turns every name and value of the document into Windows-1252 in place.
+bool IsUtf8(std::string_view s) {
+  uint32_t cp;
+  for (size_t i = 0; i < s.size();)
+    if (!NextCodePoint(s, i, cp)) return false;
+  return true;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+[[noreturn]] void Refuse(const std::string& sourceName, const std::string& reason) {
+  const std::string where = sourceName.empty() ? std::string() : sourceName + ": ";
+  throw EXMLDocError(where + "document XML incorrect (" + reason + ")");
+}
+
+// The file's text as UTF-8, the one encoding the check and the parser read.
+std::string ToUtf8(std::string_view bytes, const std::string& sourceName) {
+  const bool le16 = StartsWith(bytes, "\xFF\xFE"), be16 = StartsWith(bytes, "\xFE\xFF");
+  if (le16 || be16) {
+    std::string utf8;
+    if (!Utf16ToUtf8(bytes.substr(2), be16, utf8)) Refuse(sourceName, "texte UTF-16 incorrect");
+    return utf8;
+  }
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) return std::string(bytes);  // the mark says UTF-8
+  const std::string enc = DeclaredEncoding(bytes);
+  if (enc == "windows-1252" || enc == "cp1252") return Win1252ToUtf8(bytes);
+  if (enc == "iso-8859-1" || enc == "latin1" || enc == "iso8859-1") return Latin1ToUtf8(bytes);
+  // Files saved on Windows without a declaration are in the ANSI code page:
+  // read them so rather than reject them.
+  if (enc.empty() && !IsUtf8(bytes)) return Win1252ToUtf8(bytes);
+  return std::string(bytes);
+}
+
+bool IsBlank(std::string_view utf8) {
+  if (StartsWith(utf8, "\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  return utf8.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+size_t LineOf(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  return static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+}
+
 void ToWin1252(pugi::xml_node node) {
+  if (!IsAscii(node.name())) node.set_name(Utf8ToWin1252(node.name()).c_str());
+  if (!IsAscii(node.value())) node.set_value(Utf8ToWin1252(node.value()).c_str());
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    a.set_name(Utf8ToWin1252(a.name()).c_str());
-    a.set_value(Utf8ToWin1252(a.value()).c_str());
+    if (!IsAscii(a.name())) a.set_name(Utf8ToWin1252(a.name()).c_str());
+    if (!IsAscii(a.value())) a.set_value(Utf8ToWin1252(a.value()).c_str());
   }
-  if (*node.name()) node.set_name(Utf8ToWin1252(node.name()).c_str());
-  if (*node.value()) node.set_value(Utf8ToWin1252(node.value()).c_str());
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-    ToWin1252(child);
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
+// Every name and value of the document into Windows-1252, in document order.
+// A loop rather than recursion: how deep the file nests costs no stack.
+void TreeToWin1252(pugi::xml_node root) {
+  for (pugi::xml_node node = root; node;) {
+    ToWin1252(node);
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    node = node == root ? pugi::xml_node() : node.next_sibling();
   }
-  return true;
-}
-
-bool IsAllAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 }  // namespace
@@ -56,39 +96,17 @@ std::string DeclaredEncoding(std::string_view bytes) {
 XmlLoad LoadXmlText(std::string_view bytes, pugi::xml_document& doc,
                     const std::string& sourceName) {
   doc.reset();
-  bool blank = true;
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) > ' ') blank = false;
-  if (blank) return XmlLoad::Empty;
-
-  // Bring the text to UTF-8 for the parser, then the parsed texts to Windows-1252.
-  const std::string enc = DeclaredEncoding(bytes);
-  std::string utf8;
-  pugi::xml_encoding parseAs = pugi::encoding_utf8;
-  if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-    parseAs = pugi::encoding_auto;  // UTF-16 with a byte order mark
-    utf8.assign(bytes);
-  } else if (enc == "windows-1252" || enc == "cp1252") {
-    utf8 = Win1252ToUtf8(bytes);
-  } else if (enc == "iso-8859-1" || enc == "latin1" || enc == "iso8859-1") {
-    utf8 = Latin1ToUtf8(bytes);
-  } else if (enc.empty() && !IsValidUtf8(bytes)) {
-    // Files saved on Windows without a declaration are in the ANSI code page:
-    // read them so rather than reject them.
-    utf8 = Win1252ToUtf8(bytes);
-  } else {
-    utf8.assign(bytes);
-  }
-  const pugi::xml_parse_result r =
-      doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration,
-                      parseAs);
-  if (!r || !doc.document_element()) {
-    const std::string where = sourceName.empty() ? std::string() : sourceName + ": ";
-    throw EXMLDocError(where + "document XML incorrect (" +
-                       (r ? std::string("aucun élément racine") : std::string(r.description())) +
-                       ", position " + std::to_string(r.offset) + ")");
-  }
-  if (!IsAllAscii(utf8) || parseAs != pugi::encoding_utf8) ToWin1252(doc);
+  const std::string utf8 = ToUtf8(bytes, sourceName);
+  if (IsBlank(utf8)) return XmlLoad::Empty;
+  // The parser is lenient; what it would let through is refused here first.
+  if (const auto fault = FindXmlFault(utf8))
+    Refuse(sourceName, fault->reason + ", ligne " + std::to_string(LineOf(utf8, fault->offset)));
+  const pugi::xml_parse_result r = doc.load_buffer(
+      utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+  if (r.status == pugi::status_out_of_memory) Refuse(sourceName, "mémoire insuffisante");
+  if (!r || !doc.document_element())
+    Refuse(sourceName, "refusé par l'analyseur à la position " + std::to_string(r.offset));
+  TreeToWin1252(doc);
   return XmlLoad::Loaded;
 }
 

@@ -55,6 +55,32 @@ TEST_F(ReportRun, Utf8ConfigurationIsReadAsWindows1252) {
       << Status("o");
 }
 
+// A configuration kept in ASCII spells accents and signs as character
+// references: its texts still reach the status file, and name files, in
+// Windows-1252.
+TEST_F(ReportRun, CharacterReferencesGiveAWindows1252StatusFile) {
+  ASSERT_TRUE(platform::CreateDirectories(data() + "/R\xE9seau"));
+  platform::WriteFile(data() + "/R\xE9seau/a.log", "x");
+  UseConfig(
+      "<r><OutputFile name=\"o\"><Test Description=\"R&#233;seau &#8364;\" type=\"10\" "
+      "PerfData=\"r&#xE9;seau.cnt\"><Path>" +
+      data() +
+      "/R&#233;seau/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
+      "</Test></OutputFile></r>");
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
+  const std::string expected =
+      "POSTE1:green 2024-03-05 10:00:30\r\n"
+      "&green TOTAL FILE(S): R\xC9SEAU \x80->" +
+      UpperCase(data()) + "/R\xC9SEAU/*.LOG:  1 LIMITS: Y[2] R[5]\r\n" + kSep + AppLine() +
+      "<xml>\r\n<?xml version=\"1.0\" ?>\r\n<bbperfdata>\r\n<form> 4.20 </form>\r\n<comm>\r\n"
+      "<hname>POSTE1</hname>\r\n<loc></loc>\r\n<sname>o</sname>\r\n"
+      "<logcol>green</logcol>\r\n</comm>\r\n"
+      "<inst>\r\n<iname>r\xE9seau.cnt</iname>\r\n<icol></icol>\r\n"
+      "<obj><iobj></iobj><val>1</val></obj>\r\n</inst>\r\n"
+      "</bbperfdata>\r\n</xml>\r\n";
+  EXPECT_EQ(Status("o"), expected);
+}
+
 TEST_F(ReportRun, TestWithoutTypeGivesItsErrorLine) {
   UseConfig("<r><OutputFile name=\"o\"><Test Description=\"Sans type\"/></OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
@@ -137,6 +163,27 @@ TEST_F(ReportRun, MalformedOrMissingFileEndsTheRunWithItsError) {
   form->bGoClick();
   EXPECT_EQ(log->AtLevel(5).back(),
             "Erreur sur bGo.Click:Fichier introuvable ou illisible: " + bin() + "/absent.xml");
+}
+
+// The parser alone would take the first of two attributes or a bare "&": such a
+// file is not XML, and running it would be a guess.
+TEST_F(ReportRun, FileThatIsNotWellFormedIsNotRun) {
+  const struct {
+    const char* xml;
+    const char* reason;
+  } cases[] = {
+      {"<r>\n<OutputFile name=\"a\" name=\"b\"/></r>", "attribut en double: name, ligne 2"},
+      {"<r><OutputFile name=\"a & b\"/></r>", "caractère & isolé, ligne 1"},
+  };
+  for (const auto& c : cases) {
+    UseConfig(c.xml);
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_FALSE(Published("a")) << c.xml;
+    EXPECT_FALSE(Published("a & b")) << c.xml;
+    ASSERT_FALSE(log->AtLevel(5).empty()) << c.xml;
+    EXPECT_EQ(log->AtLevel(5).back(), "Erreur sur bGo.Click:" + form->ConfigFileName +
+                                          ": document XML incorrect (" + c.reason + ")");
+  }
 }
 
 TEST_F(ReportRun, RequiredSettingsEndTheRun) {
