@@ -1,13 +1,26 @@
 #include "app/RunLoop.h"
 
+#include "logging/uApplicationLogger.h"
+
 namespace korvane {
 namespace {
 
 constexpr int kOnceWithErrors = 3;
 
+// Nobody watches a window that is not there: without loggers, errors go to
+// standard error for as long as the agent runs so.
+class TStandardErrorFallback {
+ public:
+  TStandardErrorFallback() { AppLogger().SetStandardErrorFallback(true); }
+  ~TStandardErrorFallback() { AppLogger().SetStandardErrorFallback(false); }
+  TStandardErrorFallback(const TStandardErrorFallback&) = delete;
+  TStandardErrorFallback& operator=(const TStandardErrorFallback&) = delete;
+};
+
 }  // namespace
 
 int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const TIdleWait& idle) {
+  const TStandardErrorFallback fallback;
   const TStartupResult started = FormCreate(form, shell);
   int status = 0;
   if (started == TStartupResult::StartupError) {

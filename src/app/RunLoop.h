@@ -22,6 +22,8 @@ enum class TRunMode { Once, Continuous };
 // open; 3 after a single tick in which a report run logged an error (a
 // configuration file missing or malformed, a refused name, a status file that
 // could not be written or put in place). The first that applies of 2, 1, 3.
+// Meanwhile, with no logger configured, errors (level 5 and below) go to
+// standard error.
 int RunHeadless(TFormKorvane& form, TStartupShell& shell, TRunMode mode, const TIdleWait& idle);
 
 }  // namespace korvane

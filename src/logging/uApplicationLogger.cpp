@@ -12,6 +12,11 @@
 #include "support/Global_File.h"
 
 namespace korvane {
+namespace {
+
+constexpr uint8_t kStandardErrorLevel = 5;  // errors: the run or a test failed
+
+}  // namespace
 
 TApplicationLogger::TApplicationLogger() = default;
 
@@ -20,6 +25,10 @@ TApplicationLogger::~TApplicationLogger() {
 }
 
 void TApplicationLogger::Log(const std::string& Msg, uint8_t Level, int32_t SpecificLog) {
+  if (Loggers.empty() && standardErrorFallback_ && Level <= kStandardErrorLevel) {
+    std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(Msg).c_str());
+    return;
+  }
   // By index: a logger may not add or remove loggers, but an index survives it.
   for (size_t i = 0; i < Loggers.size(); ++i) {
     TLogger* logger = Loggers[i].get();

@@ -64,6 +64,11 @@ class TApplicationLogger {
   void RetryFailedLoad();
   bool LoadFailed() const { return loadFailed_; }
 
+  // With the fallback on and no logger at all, messages of level 5 and below
+  // (errors) go to standard error: the agent without a window would otherwise
+  // say nothing when AppLogger.xml is missing or selects no logger.
+  void SetStandardErrorFallback(bool on) { standardErrorFallback_ = on; }
+
   std::vector<std::unique_ptr<TLogger>> Loggers;
   std::string Version;
 
@@ -77,6 +82,7 @@ class TApplicationLogger {
   std::vector<TLogger*> configured_;  // the loggers that came from the file
   TLogFileStarts fileStarts_;         // the log files the loads have set up
   bool loadFailed_ = false;
+  bool standardErrorFallback_ = false;
   std::string reportedLoadFailure_;
   std::map<TLogger*, std::string> reportedFailures_;
 };

@@ -69,6 +69,31 @@ TEST_F(AppLoggerTest, AnUnwritableLogNeverThrowsIntoTheCaller) {
   EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
 }
 
+// The agent without a window and without loggers still tells its errors: on
+// standard error, levels 5 and below only, and only while no logger exists.
+TEST_F(AppLoggerTest, WithoutLoggersErrorsGoToStandardErrorWhenAskedTo) {
+  TApplicationLogger app;
+  auto said = [&app] {
+    ::testing::internal::CaptureStderr();
+    app.Log("Erreur sur bGo.Click:échec", 5, 0);
+    app.Log("Pas de BigBrother d'installé", 1, 0);
+    app.Log("Déconnexion POP a échouée", 50, 0);
+    app.Log("Ouverture Korvane", 100, 0);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(said(), "");
+  app.SetStandardErrorFallback(true);
+  EXPECT_EQ(said(), U8(u8"Erreur sur bGo.Click:échec\nPas de BigBrother d'installé\n"));
+  auto rec = std::make_unique<RecordingLogger>();
+  RecordingLogger* recorder = rec.get();
+  app.AddLogger(std::move(rec));
+  EXPECT_EQ(said(), "");
+  EXPECT_EQ(recorder->Lines.size(), 4u);
+  app.ClearLoggers();
+  app.SetStandardErrorFallback(false);
+  EXPECT_EQ(said(), "");
+}
+
 TEST_F(AppLoggerTest, AFailedLoadIsReportedOnceAndRetriedAtTheNextTick) {
   testkit::WriteText(Path("AppLogger.xml"), kBadConfig);
   TApplicationLogger app;
