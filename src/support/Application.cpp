@@ -7,7 +7,10 @@ namespace {
 
 // Never freed: loggers still write at program exit and read these.
 struct Identity {
-  std::string exeName;
+  // Read once: once an upgrade has replaced the file, the system names the
+  // running executable "korvane (deleted)".
+  const std::string running = platform::ExecutablePath();
+  std::string exeName;  // set by tests
   std::string title = "Korvane";
 };
 
@@ -19,8 +22,8 @@ Identity& Self() {
 }  // namespace
 
 std::string ApplicationExeName() {
-  const std::string& set = Self().exeName;
-  return set.empty() ? platform::ExecutablePath() : set;
+  const Identity& self = Self();
+  return self.exeName.empty() ? self.running : self.exeName;
 }
 
 std::string ApplicationExeDir() {

@@ -1,13 +1,16 @@
 // The running program as its helpers see it: the executable's path (beside
-// which AppLogger.xml, log files and settings are looked for) and the
-// application title. Tests point them elsewhere.
+// which AppLogger.xml, log files, settings and check configurations are looked
+// for) and the application title. The one source of both for the whole
+// program; tests point them elsewhere.
 #pragma once
 
 #include <string>
 
 namespace korvane {
 
-// Full path of the executable; the running program's unless set.
+// Full path of the executable; the running program's unless set. The system
+// is asked once, at the first call, which the program makes at its start: an
+// executable replaced on disk meanwhile keeps its name.
 std::string ApplicationExeName();
 // Directory of ApplicationExeName, ending with the path separator.
 std::string ApplicationExeDir();

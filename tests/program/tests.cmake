@@ -15,3 +15,11 @@ if(TARGET korvane)
   set_tests_properties(program.NoWindowLibraries PROPERTIES LABELS program TIMEOUT 120
                        RESOURCE_LOCK xvfb)
 endif()
+
+# The agent's own diagnostics: standard error without a logger, log file names
+# after the executable was replaced.
+if(TARGET korvane)
+  add_test(NAME program.KorvaneLogging
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/logging_test.sh $<TARGET_FILE:korvane>)
+  set_tests_properties(program.KorvaneLogging PROPERTIES LABELS program TIMEOUT 120)
+endif()

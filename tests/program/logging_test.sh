@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The agent's own diagnostics in the real program: what it says on standard
+# error without any logger configured, and the executable's name in log file
+# names after the executable was replaced on disk (an upgrade).
+# Usage: logging_test.sh KORVANE_EXE
+set -euo pipefail
+
+exe="$1"
+work="$(mktemp -d)"
+agent_pid=""
+cleanup() {
+  [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/wait_for.sh"
+
+# station DIR: the executable, its settings and check configurations; no
+# AppLogger.xml and no window module.
+station() {
+  mkdir -p "$1/out"
+  cp "$exe" "$1/korvane"
+  printf '[Config]\nhost=LOGS\ndir=%s\n' "$1/out" >"$1/korvane.ini"
+  printf '<r/>' >"$1/all_clients.xml"
+  printf '<r><OutputFile name="logs"/></r>' >"$1/LOGS.xml"
+}
+
+# start DIR DISPLAY ARGS...: the background agent in DIR (DISPLAY empty: none),
+# its standard error kept.
+start() {
+  local dir="$1" display="$2"
+  shift 2
+  (cd "$dir" && exec env -u DISPLAY ${display:+DISPLAY="$display"} \
+    KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane "$@" 2>"$dir/stderr") &
+  agent_pid=$!
+  wait_for 20 test -f "$dir/out/logs" || fail "$dir: the first tick published nothing"
+}
+
+stop() {
+  kill -TERM "$agent_pid"
+  local status=0
+  wait "$agent_pid" || status=$?
+  agent_pid=""
+  [ "$status" -eq 0 ] || fail "the agent ended with status $status"
+}
+
+# Without AppLogger.xml and without a window, errors (level 5 and below) go to
+# standard error, and nothing less important does.
+station "$work/once"
+printf '<r><OutputFile' >"$work/once/LOGS.xml"
+status=0
+(cd "$work/once" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once \
+  2>"$work/once/stderr") || status=$?
+[ "$status" -eq 3 ] || fail "--once with a malformed file ended with status $status, not 3"
+[ "$(grep -c "^Erreur sur bGo.Click:" "$work/once/stderr")" -eq 1 ] ||
+  fail "the failed run is not said once on standard error: $(cat "$work/once/stderr")"
+! grep -q "Ouverture\|Fermeture" "$work/once/stderr" ||
+  fail "messages of level 100 on standard error: $(cat "$work/once/stderr")"
+
+# A display is named but the window module is missing: the agent runs on
+# without a window and says why once, although that line is logged at level 5
+# as well.
+station "$work/nowindow"
+start "$work/nowindow" :97
+stop
+grep -q "^Fenêtre indisponible, l'agent continue sans fenêtre : " "$work/nowindow/stderr" ||
+  fail "no message about the window: $(cat "$work/nowindow/stderr")"
+[ "$(grep -c "Fenêtre indisponible" "$work/nowindow/stderr")" -eq 1 ] ||
+  fail "the window message is doubled: $(cat "$work/nowindow/stderr")"
+
+# The executable replaced while the agent runs: ?EXENAME? still gives its
+# name. The memory logger expands its dated template again for its last block,
+# at exit.
+station "$work/upgrade"
+cat >"$work/upgrade/AppLogger.xml" <<'XML'
+<Loggers Version="1.2"><AllStations><AllApplications>
+<Logger class="TMemoryLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\?EXENAME?_?DATE?.log</FileName></Logger>
+</AllApplications></AllStations></Loggers>
+XML
+start "$work/upgrade" "" --headless
+rm "$work/upgrade/korvane"
+cp "$exe" "$work/upgrade/korvane"
+stop
+logs="$(cd "$work/upgrade" && ls -- *.log)"
+grep -q "deleted" <<<"$logs" && fail "log files named after the replaced executable: $logs"
+grep -q "Fermeture Korvane" "$work"/upgrade/korvane_*.log || fail "no last block in korvane_DATE.log: $logs"
+echo "PASS"
