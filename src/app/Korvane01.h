@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "base/DateTime.h"
 #include "base/StringList.h"
@@ -61,25 +60,20 @@ class IFormView {
 // ListBoxValidation and ListBoxPerfData are shown by the window like the others.
 class TFormKorvane : public TCheckRun {
  public:
-  explicit TFormKorvane(std::string exePath);
-
   // --- Components --------------------------------------------------------
   TEdit EditBB_Host, EditBB_ExternalPath, EditBB_WebProxy;
   TCheckBox cbResultEmail, cbResultWebService;
   TLabel LabelLastExecution, LabelNextExecution;
   TProgressBar ProgressBar1;
   TTimer TimerRun;
-  TStringList ListBoxReturn;      // result lines of the group being processed
+  TStringList ListBoxReturn;  // result lines of the group being processed
   TSMTPClient SMTPSendResult;
   THTTPRIO HTTPBuilder;
   std::string Caption = "Korvane";
 
   // --- The program around the model -------------------------------------
-  const std::string& ExePath() const { return exePath_; }
-  // Directory of the executable, ending with the path separator; the
-  // configuration files lie there.
-  const std::string& ExeDir() const { return exeDir_; }
-  void SetExeDir(std::string dir);  // tests run the model in a scratch directory
+  // The executable's path and directory, beside which the settings and the
+  // check configuration files lie, come from support/Application.h.
 
   // Application.Terminate: the program ends when control returns to its loop.
   void Terminate() { TerminateRequested = true; }
@@ -97,11 +91,11 @@ class TFormKorvane : public TCheckRun {
   IFormView* View = nullptr;
 
   // --- Operations --------------------------------------------------------
-  void bGoClick();                           // the report run over ConfigFileName
-  bool RunTestGroup(pugi::xml_node group);   // true when a test really ran
+  void bGoClick();                          // the report run over ConfigFileName
+  bool RunTestGroup(pugi::xml_node group);  // true when a test really ran
   void ReadEmailSettings(pugi::xml_node element);
-  bool FaireTest(pugi::xml_node test);       // the test execution step
-  void TimerRunTimer();                      // one tick of the cycle
+  bool FaireTest(pugi::xml_node test);  // the test execution step
+  void TimerRunTimer();                 // one tick of the cycle
   bool RunInProgress() const { return runDepth_ > 0; }
 
  private:
@@ -109,8 +103,6 @@ class TFormKorvane : public TCheckRun {
   void RunConfigFile(bool allowUpload);  // fresh holidays, synchronisation, report run
   void RefreshView();
 
-  std::string exePath_;
-  std::string exeDir_;
   int runDepth_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "support/Application.h"
 #include "support/XmlFile.h"
 
 namespace korvane {
@@ -115,7 +116,7 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   const std::string colour = StatusColour(ListBoxReturn);
   ListBoxReturn.Insert(0, host + ":" + colour + " " + DateTimeToStr(platform::Now()));
   ListBoxReturn.Add(kSeparator);
-  ListBoxReturn.Add("Application: " + ExePath() + " " + VersionText());
+  ListBoxReturn.Add("Application: " + ApplicationExeName() + " " + VersionText());
   if (!ListBoxPerfData.Empty())
     AppendPerfDataBlock(ListBoxReturn, ListBoxPerfData, host, name, colour);
   RefreshView();

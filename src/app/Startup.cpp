@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "support/Application.h"
 #include "support/FileInfo.h"
 #include "support/Global_Utils.h"
 #include "support/IniFile.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr const char* kHostKey = "SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName";
 constexpr const char* kPathKey = "SOFTWARE\\Quest Software\\BigBrother\\bbnt\\ExternalPath";
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The Windows rule: the extension is the text from the last "." of the file
 // name on; a name without one (a Linux executable) simply gets Ext.
 std::string WithExtension(const std::string& name, const std::string& ext) {
@@ -32,7 +28,7 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
 }
 
 void ReadSettingsFile(TFormKorvane& form) {
-  const std::string name = SettingsFileName(form);
+  const std::string name = SettingsFileName();
   if (!platform::FileExists(name)) return;
   const TIniFile ini(name);
   form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
@@ -71,8 +67,8 @@ bool ReadBigBrotherRegistry(TFormKorvane& form) {
 
 }  // namespace
 
-std::string SettingsFileName(const TFormKorvane& form) {
-  return form.ExeDir() + WithExtension(FileNameOf(form.ExePath()), ".ini");
+std::string SettingsFileName() {
+  return ApplicationExeDir() + WithExtension(ExtractFileName(ApplicationExeName()), ".ini");
 }
 
 TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
@@ -82,14 +78,15 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.cbResultWebService.Checked = false;
     // Read here, so that a damaged version record is this step's error line
     // rather than the end of the program.
-    form.SetVersionText(GetFileVersionString(form.ExePath()));
+    form.SetVersionText(GetFileVersionString(ApplicationExeName()));
     form.Caption = "Korvane Version " + form.VersionText();
     AppLogger().Log("Ouverture " + form.Caption, 100, 0);
 
     ReadSettingsFile(form);
     ReadCommandLine(form);
     AppLogger().Log("Proxy: " + form.EditBB_WebProxy.Text, 100, 0);
-    form.HTTPBuilder.HTTPWebNode.Agent = FileNameOf(form.ExePath()) + "/" + form.VersionText();
+    form.HTTPBuilder.HTTPWebNode.Agent =
+        ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
     form.LastResults.Clear();
 

@@ -34,6 +34,6 @@ void FormDestroy(TFormKorvane& form);
 
 // The settings file of the program: the executable's name with ".ini", in the
 // executable's directory.
-std::string SettingsFileName(const TFormKorvane& form);
+std::string SettingsFileName();
 
 }  // namespace korvane

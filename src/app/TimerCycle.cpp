@@ -2,11 +2,12 @@
 #include <string>
 
 #include "app/Korvane01.h"
+#include "base/Exceptions.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "base/Exceptions.h"
+#include "support/Application.h"
 
 namespace korvane {
 namespace {
@@ -32,7 +33,7 @@ void TFormKorvane::TimerRunTimer() {
   std::string step;
   try {
     step = "Avant Check Config Poste";
-    ConfigFileName = ExeDir() + kSharedConfigFile;
+    ConfigFileName = ApplicationExeDir() + kSharedConfigFile;
     if (!platform::FileExists(ConfigFileName)) CreatePlaceholder(ConfigFileName);
     const bool sharedPresent = platform::FileExists(ConfigFileName);
 
@@ -40,10 +41,10 @@ void TFormKorvane::TimerRunTimer() {
     if (sharedPresent) RunConfigFile(false);
 
     step = "Après ListHolidays";
-    ConfigFileName = ExeDir() + EditBB_Host.Text + ".xml";
+    ConfigFileName = ApplicationExeDir() + EditBB_Host.Text + ".xml";
     bool stationPresent = platform::FileExists(ConfigFileName);
     if (!stationPresent) {
-      const std::string initial = ExeDir() + kInitialConfigFile;
+      const std::string initial = ApplicationExeDir() + kInitialConfigFile;
       if (platform::FileExists(initial)) {
         stationPresent = platform::RenameFile(initial, ConfigFileName);
       } else {

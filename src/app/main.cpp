@@ -11,7 +11,6 @@
 #include "app/Startup.h"
 #include "app/view/ViewModule.h"
 #include "base/Win1252.h"
-#include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
@@ -33,6 +32,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWin1252(argv[i]));
   SetCommandLine(args);
   SetApplicationTitle("Korvane");
+  // The executable's path, asked of the system now, before an upgrade can
+  // replace the file: the configuration lies beside it, wherever the program
+  // is started from.
+  static_cast<void>(ApplicationExeName());
   const bool once = HasFlag(args, "--once");
   const bool headless = once || HasFlag(args, "--headless");
 
@@ -40,8 +43,7 @@ int main(int argc, char** argv) {
   // delivered: the program ends its own way, and its loggers, which outlive
   // main, still write their last lines. The holder is therefore never freed.
   platform::StopSignals& stop = *new platform::StopSignals;
-  // The configuration lies beside the executable, wherever it is started from.
-  TFormKorvane form(platform::ExecutablePath());
+  TFormKorvane form;
   TStartupShell shell;
   if (!headless)
     if (const std::optional<int> status = view::RunInWindow(form, shell, stop)) return *status;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "fakes/TestKit.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "support/Application.h"
 #include "support/FileInfo.h"
 
 namespace korvane::testkit {
@@ -29,16 +31,22 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(platform::CreateDirectories(bin()));
     EXPECT_TRUE(platform::CreateDirectories(bb()));
     EXPECT_TRUE(platform::CreateDirectories(data()));
-    // The test program carries the version record, like the agent itself. Start-up
-    // (FormCreate) reads it; these tests mostly run without start-up.
-    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
-    form->SetVersionText(GetFileVersionString(form->ExePath()));
-    form->SetExeDir(bin());
+    // The executable lies in bin/: a link to the test program, which carries
+    // the version record, like the agent itself. Start-up (FormCreate) reads
+    // it; these tests mostly run without start-up.
+    std::filesystem::create_symlink(platform::ExecutablePath(), exe());
+    SetApplicationExeName(exe());
+    form = std::make_unique<TFormKorvane>();
+    form->SetVersionText(GetFileVersionString(exe()));
     form->EditBB_Host.Text = "POSTE1";
     form->EditBB_ExternalPath.Text = bb();
   }
 
+  ~AppFixture() override { SetApplicationExeName(""); }
+
   std::string bin() const { return dir.file("bin"); }
+  // The executable: the test program's name in bin/.
+  std::string exe() const { return bin() + "/" + ExtractFileName(platform::ExecutablePath()); }
   std::string bb() const { return dir.file("bb"); }
   std::string data() const { return dir.file("data"); }
 
@@ -60,7 +68,7 @@ class AppFixture : public ::testing::Test {
 
   // The application line every status file ends its results with.
   std::string AppLine() const {
-    return "Application: " + platform::ExecutablePath() + " " + form->VersionText() + "\r\n";
+    return "Application: " + exe() + " " + form->VersionText() + "\r\n";
   }
 
   TempDir dir;

@@ -71,11 +71,10 @@ TEST_F(RunLoop, TerminationRequestsEndTheProgramWithoutClosing) {
                {"start-up", TRunMode::Continuous, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
-    form->SetExeDir(bin());
+    form = std::make_unique<TFormKorvane>();
     // An earlier case may have removed the file already: only its absence matters.
     if (c.removeStationFile) static_cast<void>(platform::DeleteFile(bin() + "/POSTE1.xml"));
-    if (c.noSettings) static_cast<void>(platform::DeleteFile(SettingsFileName(*form)));
+    if (c.noSettings) static_cast<void>(platform::DeleteFile(SettingsFileName()));
     log->Lines.clear();
     waits.clear();
     EXPECT_EQ(RunHeadless(*form, shell, c.mode, StopAfter(100)), 1);
@@ -110,8 +109,7 @@ TEST_F(RunLoop, OnceTellsATickWithErrorsFromACleanOne) {
     WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
     WriteText(bin() + "/all_clients.xml", "<r/>");
     std::filesystem::remove_all(bb() + "/poste");  // the file or directory of the previous case
-    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
-    form->SetExeDir(bin());
+    form = std::make_unique<TFormKorvane>();
     c.prepare();
     log->Lines.clear();
     EXPECT_EQ(RunHeadless(*form, shell, TRunMode::Once, StopAfter(100)), c.status);
@@ -121,7 +119,7 @@ TEST_F(RunLoop, OnceTellsATickWithErrorsFromACleanOne) {
 }
 
 TEST_F(RunLoop, StartupErrorEndsTheHeadlessProgram) {
-  ASSERT_TRUE(platform::DeleteFile(SettingsFileName(*form)));
+  ASSERT_TRUE(platform::DeleteFile(SettingsFileName()));
   WriteRegistry("not an export");
   EXPECT_EQ(RunHeadless(*form, shell, TRunMode::Continuous, StopAfter(100)), 2);
   EXPECT_TRUE(waits.empty());

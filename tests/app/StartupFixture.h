@@ -41,7 +41,7 @@ class StartupFixture : public AppFixture {
   }
   ~StartupFixture() override { SetCommandLine({}); }
 
-  void Settings(const std::string& text) { WriteText(SettingsFileName(*form), text); }
+  void Settings(const std::string& text) { WriteText(SettingsFileName(), text); }
   void WriteRegistry(const std::string& text) { WriteText(dir.file("registry.reg"), text); }
 
   // A registry export holding the Big Brother client's two keys, as

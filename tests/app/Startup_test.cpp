@@ -177,8 +177,8 @@ std::string CopyWithDamagedVersion(const std::string& to) {
 }
 
 TEST_F(Startup, DamagedVersionRecordIsAStartupErrorOfTheFirstStep) {
-  TFormKorvane damaged(CopyWithDamagedVersion(bin() + "/korvane"));
-  damaged.SetExeDir(bin());
+  SetApplicationExeName(CopyWithDamagedVersion(bin() + "/korvane"));
+  TFormKorvane damaged;
   Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");  // the copy's own settings file
   WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
 
@@ -236,12 +236,12 @@ TEST_F(Startup, SettingWithANulByteIsRefused) {
   auto sub = [&](std::string s) {
     for (size_t at; (at = s.find("@BB@")) != std::string::npos;) s.replace(at, 4, bb());
     for (size_t at; (at = s.find("@INI@")) != std::string::npos;)
-      s.replace(at, 5, SettingsFileName(*form));
+      s.replace(at, 5, SettingsFileName());
     return s;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    static_cast<void>(platform::DeleteFile(SettingsFileName(*form)));
+    static_cast<void>(platform::DeleteFile(SettingsFileName()));
     static_cast<void>(platform::DeleteFile(dir.file("registry.reg")));
     if (!c.settings.empty()) Settings(sub(c.settings));
     if (!c.registry.empty()) WriteRegistry(sub(c.registry));
@@ -251,8 +251,7 @@ TEST_F(Startup, SettingWithANulByteIsRefused) {
     // The file the cut name would reach, and a station file that publishes.
     WriteText(bb() + "/V", "keep");
     WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
-    form = std::make_unique<TFormKorvane>(platform::ExecutablePath());
-    form->SetExeDir(bin());
+    form = std::make_unique<TFormKorvane>();
     log->Lines.clear();
     log->Levels.clear();
 
@@ -292,8 +291,8 @@ TEST_F(Startup, SettingsFileIsTheExecutableNameWithIni) {
                {"/opt/k.d/Korvane.exe", "/opt/k.d/Korvane.ini"},
                {"/opt/k.d/korvane-2", "/opt/k.d/korvane-2.ini"}};
   for (const auto& c : cases) {
-    TFormKorvane other(c.exe);
-    EXPECT_EQ(SettingsFileName(other), c.ini) << c.exe;
+    SetApplicationExeName(c.exe);
+    EXPECT_EQ(SettingsFileName(), c.ini) << c.exe;
   }
 }
 

@@ -45,7 +45,8 @@ TEST_F(TimerCycle, MissingStationFileTerminatesAfterTheSharedFileRan) {
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
   EXPECT_TRUE(Published("commun"));
-  EXPECT_EQ(log->AtLevel(1), std::vector<std::string>{"Erreur: Fichier " + bin() + "/POSTE1.xml absent"});
+  EXPECT_EQ(log->AtLevel(1),
+            std::vector<std::string>{"Erreur: Fichier " + bin() + "/POSTE1.xml absent"});
   EXPECT_TRUE(form->TerminateRequested);
 }
 
@@ -60,23 +61,26 @@ TEST_F(TimerCycle, EmptyHostNamesTheStationFileDotXml) {
 }
 
 TEST_F(TimerCycle, PlaceholderThatCannotBeWrittenStopsTheProgram) {
-  form->SetExeDir(dir.file("no-such-dir"));
+  SetApplicationExeName(dir.file("no-such-dir/korvane"));
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
   ASSERT_EQ(log->AtLevel(5).size(), 1u);
-  EXPECT_EQ(log->AtLevel(5)[0].rfind("RunTimer Error (Etape Avant Check Config Poste):Impossible de "
-                                     "créer le fichier " + dir.file("no-such-dir") + "/all_clients.xml",
-                                     0),
-            0u)
+  EXPECT_EQ(
+      log->AtLevel(5)[0].rfind("RunTimer Error (Etape Avant Check Config Poste):Impossible de "
+                               "créer le fichier " +
+                                   dir.file("no-such-dir") + "/all_clients.xml",
+                               0),
+      0u)
       << log->AtLevel(5)[0];
   EXPECT_TRUE(form->TerminateRequested);
   EXPECT_FALSE(form->TimerRun.Enabled);
 }
 
 TEST_F(TimerCycle, HolidaysAreRenewedForEachFile) {
-  Shared("<r><Holidays><j date=\"2024-03-05\" name=\"Commun\"/></Holidays>"
-         "<OutputFile name=\"commun\"><Test Description=\"A\" type=\"10\"><Path>" + data() +
-         "/*</Path></Test></OutputFile></r>");
+  Shared(
+      "<r><Holidays><j date=\"2024-03-05\" name=\"Commun\"/></Holidays>"
+      "<OutputFile name=\"commun\"><Test Description=\"A\" type=\"10\"><Path>" +
+      data() + "/*</Path></Test></OutputFile></r>");
   Station("<r><OutputFile name=\"poste\"><Test Description=\"B\" type=\"10\"><Path>" + data() +
           "/*</Path></Test></OutputFile></r>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
@@ -87,9 +91,12 @@ TEST_F(TimerCycle, HolidaysAreRenewedForEachFile) {
 }
 
 TEST_F(TimerCycle, SharedFileRunsBeforeTheStationFile) {
-  Shared("<r><validation><Test Description=\"Pre\" type=\"10\" ResultatPourValidation=\"PRE\">"
-         "<Path>" + data() + "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>"
-         "</validation></r>");
+  Shared(
+      "<r><validation><Test Description=\"Pre\" type=\"10\" ResultatPourValidation=\"PRE\">"
+      "<Path>" +
+      data() +
+      "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>"
+      "</validation></r>");
   Station("<r><OutputFile name=\"poste\"><Test Description=\"Main\" type=\"10\"><Path>" + data() +
           "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed>"
           "<CheckTestValidation>PRE</CheckTestValidation></Test></OutputFile></r>");
@@ -102,8 +109,9 @@ TEST_F(TimerCycle, SharedFileRunsBeforeTheStationFile) {
 
 TEST_F(TimerCycle, ASimulatedDayPublishesOnEveryRunAndEveryNewBucket) {
   Shared("<r/>");
-  Station("<r><OutputFile name=\"jour\"><Test Description=\"T\" type=\"12\" runeach=\"60\"/>"
-          "</OutputFile></r>");
+  Station(
+      "<r><OutputFile name=\"jour\"><Test Description=\"T\" type=\"12\" runeach=\"60\"/>"
+      "</OutputFile></r>");
   clock.Set(At(2024, 3, 5, 0, 0, 30));
   for (int tick = 0; tick < 1440; ++tick) {
     form->TimerRunTimer();

@@ -46,7 +46,7 @@ bool HasLabel(TMainWindow& window, const std::string& utf8) {
 
 class MainWindowView : public ::testing::Test {
  protected:
-  TFormKorvane form{"/opt/korvane/korvane"};
+  TFormKorvane form;
   TMainWindow window{form};
 };
 

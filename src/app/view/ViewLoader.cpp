@@ -7,6 +7,7 @@
 #include "platform/Display.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/SystemText.h"
+#include "support/Application.h"
 
 namespace korvane::view {
 
@@ -23,7 +24,7 @@ void ReportNoWindow(const std::string& reason) {
 std::optional<int> RunInWindow(TFormKorvane& form, TStartupShell& shell,
                                platform::StopSignals& stop) {
   if (!platform::DisplayConfigured()) return std::nullopt;
-  const std::string path = form.ExeDir() + platform::ModuleFileName(kViewModuleName);
+  const std::string path = ApplicationExeDir() + platform::ModuleFileName(kViewModuleName);
   platform::DynamicLibrary module(path);
   TViewEntry* entry = module.IsOpen() ? module.Function<TViewEntry>(kViewEntryName) : nullptr;
   if (entry == nullptr) {
