@@ -50,6 +50,9 @@ station() {
   esac
   printf '[Config]\nhost=NOGUI\ndir=%s\n' "$1/out" >"$1/korvane.ini"
   printf 'x' >"$1/data/a.log"
+  # A real shared file: the placeholder a tick creates otherwise is no XML, and
+  # --once would end with the status of a tick with errors.
+  printf '<r/>' >"$1/all_clients.xml"
   printf '<r><OutputFile name="nogui"><Test Description="F" type="10"><Path>%s</Path></Test></OutputFile></r>' \
     "$1/data/*.log" >"$1/NOGUI.xml"
   cat >"$1/AppLogger.xml" <<'XML'
