@@ -1,6 +1,7 @@
-// What the file and memory loggers share: reading their parameters and the
-// three ways they touch a log file. Every write opens and closes the file, so
-// the file is complete and unlocked between writes.
+// What the file and memory loggers share: reading their parameters, the three
+// ways they touch a log file, and the record that keeps a retried load of the
+// configuration from redoing what their start did to a file. Every write opens
+// and closes the file, so the file is complete and unlocked between writes.
 #pragma once
 
 #include <mutex>
