@@ -102,6 +102,32 @@ TEST(RegFile, UnknownHeaderIsRefused) {
     EXPECT_THROW(RegFile::Parse(text), platform::ERegistryException) << text;
 }
 
+// A version 5 export whose UTF-16 is broken (a lone surrogate, a byte left
+// over) is no export the registry editor writes: it is refused, not guessed at.
+TEST(RegFile, BrokenUtf16IsRefused) {
+  const std::string good =
+      Utf16Le(u"Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\S]\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"lone high surrogate", good + Utf16Le(u"@=\"\xD800\"\r\n").substr(2)},
+      {"lone low surrogate", good + Utf16Le(u"@=\"\xDC00\"\r\n").substr(2)},
+      {"odd byte count", good + "@"},
+      {"hex(2) data", good + Utf16Le(u"@=hex(2):41,00,42\r\n").substr(2)},
+  };
+  EXPECT_TRUE(RegFile::Parse(good).HasKey("HKEY_LOCAL_MACHINE\\S"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      static_cast<void>(RegFile::Parse(c.bytes));
+      ADD_FAILURE() << "no error";
+    } catch (const platform::ERegistryException& e) {
+      EXPECT_EQ(e.Message(), "Fichier de registre non reconnu (texte UTF-16 incorrect)");
+    }
+  }
+}
+
 class RegistryStandIn : public StartupFixture {};
 
 TEST_F(RegistryStandIn, ReadsKeysBelowTheRootFromTheExport) {
