@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a copy of the agent in scratch station directories: --once with and
-# without settings and on hostile ground, and the background agent stopped by
-# SIGTERM and SIGINT.
+# without settings and on hostile ground, the background agent stopped by
+# SIGTERM and SIGINT, start-up errors (a damaged version record, a setting that
+# holds a NUL byte), and stop requests that arrive during a tick.
 # Usage: headless_test.sh KORVANE_EXE
 set -euo pipefail
 
