@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are not
-# installed yet. Safe to run again: when nothing is missing it touches neither
-# the package index nor the network and returns in well under a second.
+# Installs the Debian packages listed in scripts/packages.txt (or in the list
+# file given as the only argument, e.g. scripts/windows-packages.txt) that are
+# not installed yet. Safe to run again: when nothing is missing it touches
+# neither the package index nor the network and returns in well under a second.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-list="${here}/packages.txt"
+list="${1:-${here}/packages.txt}"
 selections="${here}/debconf-selections.txt"
 export DEBIAN_FRONTEND=noninteractive
 
