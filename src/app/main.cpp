@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/view/ViewModule.h"
 #include "base/Win1252.h"
+#include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
   // replace the file: the configuration lies beside it, wherever the program
   // is started from.
   static_cast<void>(ApplicationExeName());
+  // A log or status file that meets a size limit is a write error the agent
+  // reports and survives, as on a full disk.
+  platform::FailWritesPastFileSizeLimit();
   const bool once = HasFlag(args, "--once");
   const bool headless = once || HasFlag(args, "--headless");
 

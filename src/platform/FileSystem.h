@@ -79,6 +79,11 @@ struct DirEntry {
                                  const std::function<void(const DirEntry&)>& visit,
                                  bool needAttributes = true);
 
+// Makes a write past the process's file size limit fail like a write to a full
+// disk, an error the writer reports, instead of ending the process (on POSIX
+// the system otherwise sends SIGXFSZ, which kills). Called once at start-up.
+void FailWritesPastFileSizeLimit();
+
 // Full path of the running executable, links resolved.
 std::string ExecutablePath();
 

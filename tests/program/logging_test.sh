@@ -90,4 +90,19 @@ stop
 logs="$(cd "$work/upgrade" && ls -- *.log)"
 grep -q "deleted" <<<"$logs" && fail "log files named after the replaced executable: $logs"
 grep -q "Fermeture Korvane" "$work"/upgrade/korvane_*.log || fail "no last block in korvane_DATE.log: $logs"
+# A file size limit (ulimit -f) is met by the log file: the write fails like
+# one to a full disk, the logger says nothing more, and the agent lives on to
+# end its tick and exit with its own status.
+station "$work/limit"
+cat >"$work/limit/AppLogger.xml" <<'XML'
+<Loggers Version="1.2"><AllStations><AllApplications>
+<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\big.log</FileName><DoAppend>True</DoAppend></Logger>
+</AllApplications></AllStations></Loggers>
+XML
+head -c 4096 /dev/zero | tr '\0' x >"$work/limit/big.log"
+status=0
+(cd "$work/limit" && ulimit -f 4 && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" \
+  ./korvane --once 2>"$work/limit/stderr") || status=$?
+[ "$status" -eq 0 ] || fail "--once with a full log file ended with status $status, not 0"
+[ -f "$work/limit/out/logs" ] || fail "the tick with a full log file published nothing"
 echo "PASS"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -250,6 +251,10 @@ bool ScanDirectory(const std::string& dir, const std::function<bool(std::string_
     visit(entry);
   }
   return true;
+}
+
+void FailWritesPastFileSizeLimit() {
+  std::signal(SIGXFSZ, SIG_IGN);  // write() then fails with EFBIG
 }
 
 std::string ExecutablePath() {
