@@ -4,9 +4,8 @@
 //   bench_dirscan size DIR MASK    type 20: total size of matching files in KO
 // The measured value is printed alone on stdout so the caller can compare it.
 #include <cstdio>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "checks/CheckRun.h"
 #include "checks/FileChecks.h"

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/DateTime.h"
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "platform/Clock.h"
-#include "base/DateTime.h"
 
 namespace {
 

@@ -2,18 +2,20 @@
 // result line every test leaves in the group.
 #include <string>
 
-#include "checks/CheckTable.h"
 #include "app/Korvane01.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "checks/CheckTable.h"
 #include "checks/fCheck.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
-#include "base/Convert.h"
-#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {
 
-void Log(const std::string& message, uint8_t level) { AppLogger().Log(message, level, 0); }
+void Log(const std::string& message, uint8_t level) {
+  AppLogger().Log(message, level, 0);
+}
 
 // A blue line (not run: schedule or pre-test) shows the last real result before
 // its reason, and does not replace that last result.

@@ -10,7 +10,9 @@
 namespace korvane {
 namespace {
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -52,16 +54,16 @@ std::string Pad(int value, int width) {
 TDateTime EncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month))
-    throw EConvertError("Date incorrecte: " + std::to_string(year) + "-" +
-                        std::to_string(month) + "-" + std::to_string(day));
+    throw EConvertError("Date incorrecte: " + std::to_string(year) + "-" + std::to_string(month) +
+                        "-" + std::to_string(day));
   return TDateTime(static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochDay));
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-      msec < 0 || msec > 999)
-    throw EConvertError("Heure incorrecte: " + std::to_string(hour) + ":" +
-                        std::to_string(minute) + ":" + std::to_string(second));
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+      msec > 999)
+    throw EConvertError("Heure incorrecte: " + std::to_string(hour) + ":" + std::to_string(minute) +
+                        ":" + std::to_string(second));
   return TDateTime((((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / MSecsPerDay);
 }
 
@@ -104,7 +106,9 @@ DateParts DecodeDateTime(TDateTime dt) {
   return p;
 }
 
-TDateTime DateOf(TDateTime dt) { return TDateTime(std::trunc(dt.Value)); }
+TDateTime DateOf(TDateTime dt) {
+  return TDateTime(std::trunc(dt.Value));
+}
 
 TDateTime TimeOf(TDateTime dt) {
   const DateParts p = DecodeDateTime(dt);
@@ -126,8 +130,13 @@ TDateTime UnixToLocalDateTime(int64_t seconds, int64_t nanoseconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   localtime_r(&t, &tm);
-  DateParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-              tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(nanoseconds / 1000000)};
+  DateParts p{tm.tm_year + 1900,
+              tm.tm_mon + 1,
+              tm.tm_mday,
+              tm.tm_hour,
+              tm.tm_min,
+              tm.tm_sec > 59 ? 59 : tm.tm_sec,
+              static_cast<int>(nanoseconds / 1000000)};
   return EncodeDateTime(p);
 }
 
@@ -148,8 +157,7 @@ namespace {
 
 // One letter group: how many pattern characters it takes and the text it gives.
 // `afterHour` tells whether the nearest preceding letter group was an hour group.
-size_t FormatGroup(char letter, size_t run, const DateParts& p, bool& afterHour,
-                   std::string& out) {
+size_t FormatGroup(char letter, size_t run, const DateParts& p, bool& afterHour, std::string& out) {
   // Groups of one letter write the number as it is; groups of two pad to two digits.
   const auto oneOrTwo = [&](int value) {
     const size_t len = run >= 2 ? 2 : 1;
@@ -208,9 +216,13 @@ std::string FormatDateTime(const std::string& pattern, TDateTime dt) {
   return out;
 }
 
-std::string DateToStr(TDateTime dt) { return FormatDateTime("yyyy/mm/dd", dt); }
+std::string DateToStr(TDateTime dt) {
+  return FormatDateTime("yyyy/mm/dd", dt);
+}
 
-std::string TimeToStr(TDateTime dt) { return FormatDateTime("hh:nn:ss", dt); }
+std::string TimeToStr(TDateTime dt) {
+  return FormatDateTime("hh:nn:ss", dt);
+}
 
 std::string DateTimeToStr(TDateTime dt) {
   const DateParts p = DecodeDateTime(dt);

@@ -15,8 +15,12 @@ struct TDateTime {
 
   friend constexpr bool operator==(TDateTime a, TDateTime b) { return a.Value == b.Value; }
   friend constexpr auto operator<=>(TDateTime a, TDateTime b) { return a.Value <=> b.Value; }
-  friend constexpr TDateTime operator+(TDateTime a, double days) { return TDateTime(a.Value + days); }
-  friend constexpr TDateTime operator-(TDateTime a, double days) { return TDateTime(a.Value - days); }
+  friend constexpr TDateTime operator+(TDateTime a, double days) {
+    return TDateTime(a.Value + days);
+  }
+  friend constexpr TDateTime operator-(TDateTime a, double days) {
+    return TDateTime(a.Value - days);
+  }
   friend constexpr double operator-(TDateTime a, TDateTime b) { return a.Value - b.Value; }
 };
 
@@ -35,10 +39,10 @@ TDateTime EncodeDateTime(const DateParts& parts);
 bool TryEncodeDateTime(const DateParts& parts, TDateTime& out);
 DateParts DecodeDateTime(TDateTime dt);
 
-TDateTime DateOf(TDateTime dt);  // the day at 00:00
-TDateTime TimeOf(TDateTime dt);  // the time of day, 0 <= t < 1
-int DayOfTheWeek(TDateTime dt);  // 1 = Monday ... 7 = Sunday
-int MinuteOfDay(TDateTime dt);   // hours * 60 + minutes, 0 to 1439
+TDateTime DateOf(TDateTime dt);        // the day at 00:00
+TDateTime TimeOf(TDateTime dt);        // the time of day, 0 <= t < 1
+int DayOfTheWeek(TDateTime dt);        // 1 = Monday ... 7 = Sunday
+int MinuteOfDay(TDateTime dt);         // hours * 60 + minutes, 0 to 1439
 int64_t MilliSecondsOf(TDateTime dt);  // whole milliseconds since the epoch day, rounded
 
 // Local wall-clock time for a Unix time (seconds and nanoseconds).

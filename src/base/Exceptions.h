@@ -14,17 +14,17 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-#define KORVANE_EXCEPTION(Name, Base)                                  \
-  class Name : public Base {                                           \
-   public:                                                             \
-    using Base::Base;                                                  \
-    const char* ClassName() const override { return #Name; }           \
+#define KORVANE_EXCEPTION(Name, Base)                        \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    const char* ClassName() const override { return #Name; } \
   }
 
-KORVANE_EXCEPTION(EConvertError, Exception);     // a text that does not read as a value
-KORVANE_EXCEPTION(EInOutError, Exception);       // a file that cannot be read or written
-KORVANE_EXCEPTION(EDivByZero, Exception);        // a whole-number division by zero
-KORVANE_EXCEPTION(EXMLDocError, Exception);      // a document that is not well-formed XML
+KORVANE_EXCEPTION(EConvertError, Exception);      // a text that does not read as a value
+KORVANE_EXCEPTION(EInOutError, Exception);        // a file that cannot be read or written
+KORVANE_EXCEPTION(EDivByZero, Exception);         // a whole-number division by zero
+KORVANE_EXCEPTION(EXMLDocError, Exception);       // a document that is not well-formed XML
 KORVANE_EXCEPTION(EAttributeMissing, Exception);  // a required attribute that is absent
 
 #undef KORVANE_EXCEPTION

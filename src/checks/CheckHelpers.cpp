@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "checks/CheckRun.h"
 #include "base/Exceptions.h"
+#include "checks/CheckRun.h"
 
 namespace korvane {
 

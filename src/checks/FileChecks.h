@@ -2,18 +2,17 @@
 // 20 (total size of files).
 #pragma once
 
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 namespace korvane {
 
 struct TCheckRun;
 
-void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test,
-                            const std::string& TestLabel, std::string& Result);
-void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test,
-                           const std::string& TestLabel, std::string& Result);
+void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                            std::string& Result);
+void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                           std::string& Result);
 void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                       std::string& Result);
 

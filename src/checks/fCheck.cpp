@@ -1,13 +1,13 @@
 #include "checks/fCheck.h"
 
-#include "checks/CheckRun.h"
-#include "checks/CheckHelpers.h"
-#include "config/CheckConfig.h"
-#include "config/Scheduling.h"
-#include "logging/uApplicationLogger.h"
 #include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "checks/CheckHelpers.h"
+#include "checks/CheckRun.h"
+#include "config/CheckConfig.h"
+#include "config/Scheduling.h"
+#include "logging/uApplicationLogger.h"
 
 namespace korvane {
 
@@ -102,8 +102,8 @@ void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value) 
 void UnsupportedTypeResult(const TCheckRun& run, pugi::xml_node test, std::string& Result) {
   Result = "&red" + UpperCase(" Command type: " + std::string(test.attribute("type").value()) +
                               " - " + test.attribute("Description").value() + ": " +
-                              "Type non supporté dans la version Korvane.exe(" +
-                              run.VersionText() + ") chez le client");
+                              "Type non supporté dans la version Korvane.exe(" + run.VersionText() +
+                              ") chez le client");
 }
 
 }  // namespace korvane

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 namespace korvane {
 
@@ -21,8 +20,8 @@ void fCheck(TCheckRun& run, pugi::xml_node test, const std::string& TypeLabel,
 
 // True when the test may run; otherwise the result line has been written.
 // `validation` is the text of the CheckTestValidation element (empty when none).
-bool CheckPreTests(TCheckRun& run, const std::string& validation,
-                   const std::string& TestLabel, std::string& Result);
+bool CheckPreTests(TCheckRun& run, const std::string& validation, const std::string& TestLabel,
+                   std::string& Result);
 
 // The colour marker for a measured value ("&green", ..., or the forced-green marker).
 std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t LimitRed,

@@ -4,8 +4,7 @@
 
 namespace korvane {
 
-std::string AttributeOrDefault(pugi::xml_node element, const char* name,
-                               const std::string& def) {
+std::string AttributeOrDefault(pugi::xml_node element, const char* name, const std::string& def) {
   const pugi::xml_attribute a = element.attribute(name);
   return a ? std::string(a.value()) : def;
 }

@@ -1,9 +1,8 @@
 // Reading rules of the check configuration files.
 #pragma once
 
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "support/XmlNodes.h"  // RequiredAttribute
 
@@ -16,8 +15,7 @@ constexpr const char* kSharedConfigFile = "all_clients.xml";
 constexpr const char* kInitialConfigFile = "korvane_config.xml";
 
 // The attribute's text when the element has it (even empty), else the default.
-std::string AttributeOrDefault(pugi::xml_node element, const char* name,
-                               const std::string& def);
+std::string AttributeOrDefault(pugi::xml_node element, const char* name, const std::string& def);
 
 // The text of the first child element with that name; empty when there is none.
 std::string ChildText(pugi::xml_node element, const char* name);

@@ -1,10 +1,10 @@
 #include "config/Scheduling.h"
 
-#include "config/RunState.h"
-#include "config/CheckConfig.h"
-#include "platform/Clock.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "config/CheckConfig.h"
+#include "config/RunState.h"
+#include "platform/Clock.h"
 
 namespace korvane {
 
@@ -29,7 +29,7 @@ bool NotAHoliday(TRunState& run, const std::string& runHolidays, TDateTime today
   const int i = run.Holidays.IndexOfName(DateToStr(today));
   if (i < 0) return true;
   run.ScheduleNote = "Non testé car férié: " +
-                      std::string(TStringList::ValueOf(run.Holidays[static_cast<size_t>(i)]));
+                     std::string(TStringList::ValueOf(run.Holidays[static_cast<size_t>(i)]));
   return false;
 }
 

@@ -2,9 +2,8 @@
 // holidays, week days, fixed run time or daily window.
 #pragma once
 
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 namespace korvane {
 

@@ -5,7 +5,9 @@ namespace {
 IClock* g_clock = nullptr;
 }
 
-IClock& Clock() { return g_clock ? *g_clock : SystemClock(); }
+IClock& Clock() {
+  return g_clock ? *g_clock : SystemClock();
+}
 
 IClock* SetClock(IClock* clock) {
   IClock* previous = g_clock;

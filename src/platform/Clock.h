@@ -21,6 +21,8 @@ IClock& Clock();
 // Installs a clock (nullptr restores the system clock); returns the previous one.
 IClock* SetClock(IClock* clock);
 
-inline TDateTime Now() { return Clock().Now(); }
+inline TDateTime Now() {
+  return Clock().Now();
+}
 
 }  // namespace korvane::platform

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Station.h"
 #include "base/Convert.h"
+#include "platform/Station.h"
 #include "support/Global_Utils.h"
 
 namespace korvane {

@@ -1,14 +1,14 @@
 #include "support/Global_File.h"
 
+#include "base/Exceptions.h"
+#include "base/Win1252.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemText.h"
 #include "support/Application.h"
-#include "base/Exceptions.h"
 #include "support/Global_Computer.h"
 #include "support/Global_Utils.h"
 #include "support/PathFlavour.h"
-#include "base/Win1252.h"
 
 namespace korvane {
 namespace {

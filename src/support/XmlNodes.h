@@ -2,9 +2,8 @@
 // attribute, shared by the check configurations and the logger configuration.
 #pragma once
 
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 namespace korvane {
 

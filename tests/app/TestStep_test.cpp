@@ -18,7 +18,8 @@ class TestStep : public AppFixture {
     return form->FaireTest(doc_.document_element());
   }
   std::string LastLine() const {
-    return form->ListBoxReturn.Empty() ? "<none>" : form->ListBoxReturn[form->ListBoxReturn.Count() - 1];
+    return form->ListBoxReturn.Empty() ? "<none>"
+                                       : form->ListBoxReturn[form->ListBoxReturn.Count() - 1];
   }
 
  private:
@@ -26,7 +27,8 @@ class TestStep : public AppFixture {
 };
 
 const char* kUnsupported =
-    "&red COMMAND TYPE: 12 - T: TYPE NON SUPPORTÉ DANS LA VERSION KORVANE.EXE(1.0.0.1) CHEZ LE CLIENT";
+    "&red COMMAND TYPE: 12 - T: TYPE NON SUPPORTÉ DANS LA VERSION KORVANE.EXE(1.0.0.1) CHEZ LE "
+    "CLIENT";
 
 TEST_F(TestStep, RunIntervalGate) {
   const TDateTime sentinel(-1.0);
@@ -74,20 +76,30 @@ TEST_F(TestStep, TooRecentRecallsTheLastResultWithItsTime) {
 }
 
 TEST_F(TestStep, DescriptionsDifferingInCaseShareOneLastResult) {
-  Run("<Test Description=\"Disque\" type=\"12\"/>", At(2024, 3, 5, 10, 5, 0), At(2024, 3, 5, 10, 0, 0));
-  Run("<Test Description=\"DISQUE\" type=\"13\"/>", At(2024, 3, 5, 10, 10, 0), At(2024, 3, 5, 10, 5, 0));
+  Run("<Test Description=\"Disque\" type=\"12\"/>", At(2024, 3, 5, 10, 5, 0),
+      At(2024, 3, 5, 10, 0, 0));
+  Run("<Test Description=\"DISQUE\" type=\"13\"/>", At(2024, 3, 5, 10, 10, 0),
+      At(2024, 3, 5, 10, 5, 0));
   EXPECT_EQ(form->LastResults.Count(), 1u);
   EXPECT_NE(form->LastResults.Value("disque").find("TYPE: 13"), std::string::npos);
 }
 
 TEST_F(TestStep, ErrorsBecomeTheTestsRedLine) {
-  struct Case { const char* attrs; const char* line; bool ran; } cases[] = {
-      {"type=\"12\" runeach=\"0\"", "&red Erreur commande: T -> EDivByZero:Division par zéro (runeach=0)", false},
+  struct Case {
+    const char* attrs;
+    const char* line;
+    bool ran;
+  } cases[] = {
+      {"type=\"12\" runeach=\"0\"",
+       "&red Erreur commande: T -> EDivByZero:Division par zéro (runeach=0)", false},
       {"type=\"12\" runeach=\"abc\"",
-       "&red Erreur commande: T -> EConvertError:'abc' n'est pas une valeur entière correcte", false},
+       "&red Erreur commande: T -> EConvertError:'abc' n'est pas une valeur entière correcte",
+       false},
       {"type=\"1.5\"",
-       "&red Erreur commande: T -> EConvertError:'1.5' n'est pas une valeur entière correcte", true},
-      {"", "&red Erreur commande: T -> EAttributeMissing:Attribut type absent de l'élément Test", true},
+       "&red Erreur commande: T -> EConvertError:'1.5' n'est pas une valeur entière correcte",
+       true},
+      {"", "&red Erreur commande: T -> EAttributeMissing:Attribut type absent de l'élément Test",
+       true},
   };
   for (const auto& c : cases) {
     const bool ran = Run(std::string("<Test Description=\"T\" ") + c.attrs + "/>",
@@ -105,22 +117,27 @@ TEST_F(TestStep, MissingDescriptionStopsTheRun) {
 }
 
 TEST_F(TestStep, ValidationEntriesFollowTheLine) {
-  const std::string dirTest = "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\">"
-                              "<Path>" + data() + "/*</Path><LimitYellow>5</LimitYellow>"
-                              "<LimitRed>9</LimitRed></Test>";
+  const std::string dirTest =
+      "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\">"
+      "<Path>" +
+      data() +
+      "/*</Path><LimitYellow>5</LimitYellow>"
+      "<LimitRed>9</LimitRed></Test>";
   Run(dirTest, At(2024, 3, 5, 10, 5, 0), At(2024, 3, 5, 10, 0, 0));
   EXPECT_EQ(form->ListBoxValidation.Value("P"), "True");
-  Run("<Test Description=\"W\" type=\"12\" ResultatPourValidation=\"P\"/>", At(2024, 3, 5, 10, 10, 0),
-      At(2024, 3, 5, 10, 5, 0));
+  Run("<Test Description=\"W\" type=\"12\" ResultatPourValidation=\"P\"/>",
+      At(2024, 3, 5, 10, 10, 0), At(2024, 3, 5, 10, 5, 0));
   EXPECT_EQ(form->ListBoxValidation.Value("P"), "False");
   // Out of its window, the blue line carries the green last result: still True.
-  const std::string outOfWindow = "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\" "
-                                  "runstart=\"01:00\" runstop=\"02:00\"><Path>" + data() +
-                                  "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
+  const std::string outOfWindow =
+      "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\" "
+      "runstart=\"01:00\" runstop=\"02:00\"><Path>" +
+      data() + "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
   EXPECT_FALSE(Run(outOfWindow, At(2024, 3, 5, 10, 15, 0), At(2024, 3, 5, 10, 10, 0)));
   EXPECT_EQ(form->ListBoxValidation.Value("P"), "True");
   EXPECT_EQ(LastLine().rfind("&green TOTAL FILE(S): V->", 0), 0u) << LastLine();
-  EXPECT_NE(LastLine().find("(10:05:00) &blue>>TESTÉ ENTRE 01:00:00 ET 02:00:00"), std::string::npos)
+  EXPECT_NE(LastLine().find("(10:05:00) &blue>>TESTÉ ENTRE 01:00:00 ET 02:00:00"),
+            std::string::npos)
       << LastLine();
   EXPECT_TRUE(log->Contains("--Hors des heures d'exécution"));
 }

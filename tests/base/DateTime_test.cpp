@@ -28,13 +28,16 @@ TEST(DateTime, FixedTextFormats) {
 
 TEST(DateTime, PatternLetterGroups) {
   const TDateTime t = At(2024, 3, 5, 14, 7, 9, 123);
-  struct Case { const char* pattern; const char* text; } cases[] = {
+  struct Case {
+    const char* pattern;
+    const char* text;
+  } cases[] = {
       {"yyyy-mm-dd hh:nn:ss.zzz", "2024-03-05 14:07:09.123"},
       {"YYYY/MM/DD", "2024-03-05"},
       {"yy m d h n s z", "24 3 5 14 7 9 123"},
-      {"hh:mm", "14:07"},        // m after an hour group is minutes
-      {"hh'h'mm", "14'14'07"},   // quotes are plain characters; h inside is an hour
-      {"hh x mm", "14 x 07"},     // m still follows the hour group
+      {"hh:mm", "14:07"},       // m after an hour group is minutes
+      {"hh'h'mm", "14'14'07"},  // quotes are plain characters; h inside is an hour
+      {"hh x mm", "14 x 07"},   // m still follows the hour group
       {"dd-mm", "05-03"},
       {"[x]", "[x]"},
   };

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "CheckFixture.h"
-#include "checks/CheckHelpers.h"
-#include "fakes/TestKit.h"
-#include "fakes/FakeClock.h"
-#include "platform/Clock.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "checks/CheckHelpers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestKit.h"
+#include "platform/Clock.h"
 
 namespace korvane {
 namespace {
@@ -153,13 +153,13 @@ class FCheckTest : public CheckFixture {
 
   // A check routine that grades a fixed value as every real one does.
   TCheckRoutine Grading(uint32_t value) {
-    return [this, value](TCheckRun& f, pugi::xml_node, const std::string& label,
-                         std::string& result) {
-      ++calls;
-      seenLabel = label;
-      result = ResultColor(f, f.LimitYellow, f.LimitRed, value, f.PreTestPassed) +
-               UpperCase(label + std::to_string(value) + LimitsSuffix(f));
-    };
+    return
+        [this, value](TCheckRun& f, pugi::xml_node, const std::string& label, std::string& result) {
+          ++calls;
+          seenLabel = label;
+          result = ResultColor(f, f.LimitYellow, f.LimitRed, value, f.PreTestPassed) +
+                   UpperCase(label + std::to_string(value) + LimitsSuffix(f));
+        };
   }
 
   std::string Run(const std::string& xml, uint32_t value) {
@@ -249,8 +249,9 @@ TEST_F(FCheckTest, OutOfScheduleGivesTheBlueScheduleLine) {
 TEST_F(FCheckTest, RoutineErrorsPassThroughWithoutTheEndMessage) {
   ScopedRecorder rec;
   std::string result;
-  const TCheckRoutine failing = [](TCheckRun&, pugi::xml_node, const std::string&,
-                                   std::string&) { throw EConvertError("'x' illisible"); };
+  const TCheckRoutine failing = [](TCheckRun&, pugi::xml_node, const std::string&, std::string&) {
+    throw EConvertError("'x' illisible");
+  };
   EXPECT_THROW(fCheck(form, Parse(R"(<Test Description="d"/>)"), "L", failing, result),
                EConvertError);
   EXPECT_EQ(rec->AtLevel(200), std::vector<std::string>{"fCheck: Begin"});

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
 #include "config/RunState.h"
 #include "fakes/FakeClock.h"
 #include "platform/Clock.h"
-#include "base/Exceptions.h"
 
 namespace korvane {
 namespace {

@@ -38,7 +38,9 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-bool Exists(const std::string& path) { return fs::exists(path); }
+bool Exists(const std::string& path) {
+  return fs::exists(path);
+}
 
 RecordingLogger::RecordingLogger(uint8_t niveauMax)
     : TLogger(niveauMax, 0, TStringList(), false, kDefaultLogDateTimeFormat, false) {}
@@ -67,6 +69,8 @@ ScopedRecorder::ScopedRecorder(uint8_t niveauMax) {
   AppLogger().AddLogger(std::move(logger));
 }
 
-ScopedRecorder::~ScopedRecorder() { AppLogger().RemoveLogger(logger_); }
+ScopedRecorder::~ScopedRecorder() {
+  AppLogger().RemoveLogger(logger_);
+}
 
 }  // namespace korvane::testkit

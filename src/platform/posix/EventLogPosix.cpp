@@ -1,6 +1,8 @@
 // Events go to syslog as datagrams on its socket, written here rather than
 // through syslog(3) so that the socket can be chosen (tests bind their own) and
 // a stalled log daemon never blocks the agent's one thread.
+#include "platform/posix/EventLogPosix.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Win1252.h"
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
-#include "platform/posix/EventLogPosix.h"
-#include "base/Win1252.h"
 
 namespace korvane::platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/SystemText.h"
 #include "base/Win1252.h"
+#include "platform/SystemText.h"
 
 namespace korvane::platform {
 
