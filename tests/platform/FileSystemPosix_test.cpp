@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -133,6 +134,21 @@ TEST(FileSystemPosix, PathWithANulByteIsRefused) {
     }
     EXPECT_EQ(testkit::ReadText(cut), "keep");
   }
+}
+
+// What stands at a configuration's or a log's name may be no regular file: a
+// FIFO without a writer or reader, a device without end. Reading or writing it
+// fails at once instead of holding the tick (a hang) or filling the memory.
+TEST(FileSystemPosix, OnlyRegularFilesAreReadAndNothingWaitsForAPeer) {
+  testkit::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string bytes = "before";
+  EXPECT_FALSE(ReadFile(fifo, bytes));
+  EXPECT_FALSE(ReadFile("/dev/zero", bytes));
+  EXPECT_FALSE(ReadFile(dir.path(), bytes));
+  EXPECT_THROW(AppendFile(fifo, "line\r\n"), EInOutError);
+  EXPECT_THROW(WriteFile(fifo, "all"), EInOutError);
 }
 
 }  // namespace

@@ -149,8 +149,12 @@ bool CreateDirectories(const std::string& path) {
 bool ReadFile(const std::string& path, std::string& bytes) {
   const std::optional<std::string> native = Native(path);
   if (!native) return false;
-  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+  // O_NONBLOCK: opening a FIFO put at the name must not wait for a writer.
+  // Only a regular file is read: a FIFO or a device (/dev/zero) could hold the
+  // tick forever or fill the memory.
+  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   bytes.clear();
   char buf[65536];
   for (;;) {
@@ -163,8 +167,9 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const std::string native = NativeOrRaise(path);
-  WriteOpened(UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
-              native, bytes, path);
+  WriteOpened(
+      UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644)),
+      native, bytes, path);
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
@@ -181,7 +186,8 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
 }
 
 void AppendFile(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(::open(NativeOrRaise(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(NativeOrRaise(path).c_str(),
+                     O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!fd) {
     const int err = errno;
     throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(err));
