@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "base/Exceptions.h"
 
@@ -126,31 +125,25 @@ int MinuteOfDay(TDateTime dt) {
   return p.Hour * 60 + p.Minute;
 }
 
-TDateTime UnixToLocalDateTime(int64_t seconds, int64_t nanoseconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DateParts p{tm.tm_year + 1900,
-              tm.tm_mon + 1,
-              tm.tm_mday,
-              tm.tm_hour,
-              tm.tm_min,
-              tm.tm_sec > 59 ? 59 : tm.tm_sec,
-              static_cast<int>(nanoseconds / 1000000)};
+TDateTime UnixToDateTime(int64_t seconds, int64_t nanoseconds) {
+  constexpr int64_t kFirst = -62135596800;  // 0001-01-01 00:00:00
+  constexpr int64_t kEnd = 253402300800;    // 10000-01-01 00:00:00
+  if (seconds < kFirst || seconds >= kEnd)
+    throw EConvertError("Date hors limites: " + std::to_string(seconds));
+  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const int64_t secondOfDay = seconds - days * 86400;
+  DateParts p;
+  CivilFromDays(days, p.Year, p.Month, p.Day);
+  p.Hour = static_cast<int>(secondOfDay / 3600);
+  p.Minute = static_cast<int>(secondOfDay / 60 % 60);
+  p.Second = static_cast<int>(secondOfDay % 60);
+  p.MSec = static_cast<int>(nanoseconds / 1000000);
   return EncodeDateTime(p);
 }
 
-int64_t LocalDateTimeToUnix(TDateTime dt) {
+int64_t DateTimeToUnix(TDateTime dt) {
   const DateParts p = DecodeDateTime(dt);
-  std::tm tm{};
-  tm.tm_year = p.Year - 1900;
-  tm.tm_mon = p.Month - 1;
-  tm.tm_mday = p.Day;
-  tm.tm_hour = p.Hour;
-  tm.tm_min = p.Minute;
-  tm.tm_sec = p.Second;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
+  return DaysFromCivil(p.Year, p.Month, p.Day) * 86400 + p.Hour * 3600 + p.Minute * 60 + p.Second;
 }
 
 namespace {

@@ -45,10 +45,12 @@ int DayOfTheWeek(TDateTime dt);        // 1 = Monday ... 7 = Sunday
 int MinuteOfDay(TDateTime dt);         // hours * 60 + minutes, 0 to 1439
 int64_t MilliSecondsOf(TDateTime dt);  // whole milliseconds since the epoch day, rounded
 
-// Local wall-clock time for a Unix time (seconds and nanoseconds).
-TDateTime UnixToLocalDateTime(int64_t seconds, int64_t nanoseconds = 0);
-// Unix time of a local date-time (for setting file dates).
-int64_t LocalDateTimeToUnix(TDateTime dt);
+// The date-time of a Unix time read on the UTC clock, no time zone involved
+// (seconds and nanoseconds, the part below a millisecond dropped).
+// EConvertError outside years 1 to 9999.
+TDateTime UnixToDateTime(int64_t seconds, int64_t nanoseconds = 0);
+// The Unix time (whole seconds) of a date-time read on the UTC clock.
+int64_t DateTimeToUnix(TDateTime dt);
 
 // The date-time pattern shared by log stamps and file name templates: the letter
 // groups yyyy yy mm m dd d hh h nn n ss s zzz z (either case); m after an hour group

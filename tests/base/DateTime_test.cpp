@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/Exceptions.h"
 
 namespace korvane {
@@ -60,6 +62,31 @@ TEST(DateTime, ReadsTimesAndDateTimes) {
     EXPECT_THROW(StrToTime(bad), EConvertError) << bad;
   for (const char* bad : {"2024-02-30", "2024/12/25", "2024-12-25 8h"})
     EXPECT_THROW(StrToDateTime(bad), EConvertError) << bad;
+}
+
+// Unix times read on the UTC clock: pure arithmetic, the same on every station.
+TEST(DateTime, UnixTimesOnTheUtcClock) {
+  const struct {
+    int64_t seconds;
+    int64_t nanoseconds;
+    TDateTime expected;
+  } cases[] = {
+      {0, 0, At(1970, 1, 1)},
+      {1700000000, 987654321, At(2023, 11, 14, 22, 13, 20, 987)},
+      {951825600, 0, At(2000, 2, 29, 12)},
+      {-1, 0, At(1969, 12, 31, 23, 59, 59)},
+      {-11644473600, 0, At(1601, 1, 1)},
+      {-62135596800, 0, At(1, 1, 1)},
+      {253402300799, 999999999, At(9999, 12, 31, 23, 59, 59, 999)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(UnixToDateTime(c.seconds, c.nanoseconds), c.expected);
+    EXPECT_EQ(DateTimeToUnix(c.expected), c.seconds);
+  }
+  // Outside years 1 to 9999 there is no date-time to give.
+  for (const int64_t outside : {int64_t{-62135596801}, int64_t{253402300800}, INT64_MIN, INT64_MAX})
+    EXPECT_THROW(UnixToDateTime(outside), EConvertError) << outside;
 }
 
 }  // namespace

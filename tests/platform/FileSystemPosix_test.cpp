@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "fakes/TestKit.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
 
 namespace korvane::platform {
 namespace {

@@ -1,6 +1,7 @@
 #include <time.h>
 
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 
 namespace korvane::platform {
 namespace {

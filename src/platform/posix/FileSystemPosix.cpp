@@ -14,6 +14,7 @@
 #include "base/NulText.h"
 #include "base/Win1252.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
 #include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
