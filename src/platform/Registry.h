@@ -1,6 +1,7 @@
 // Read access to the system registry, the way the agent finds the Big Brother
 // client's settings. Where the system has no registry, an export of the keys in
-// the .reg text format that Windows' registry editor writes stands in for it.
+// the .reg text format that Windows' registry editor writes stands in for it
+// (platform/posix/RegistryPosix.h says where it lies).
 #pragma once
 
 #include <memory>
@@ -41,9 +42,5 @@ class TRegistry {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Where the stand-in export lies: the file named by KORVANE_REGISTRY_FILE when
-// that variable is set, else /etc/korvane/registry.reg.
-std::string RegistryFileName();
 
 }  // namespace korvane::platform

@@ -1,5 +1,7 @@
 // The registry stand-in: an export of the keys in the .reg text format, kept in
 // a file an administrator can copy from a Windows station.
+#include "platform/posix/RegistryPosix.h"
+
 #include <cstdlib>
 #include <optional>
 
