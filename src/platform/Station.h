@@ -18,8 +18,9 @@ class IStation {
   // True when the program runs inside a remote session.
   [[nodiscard]] virtual bool IsRemoteSession() = 0;
   // One text item of the current remote session, by the terminal services class
-  // number (5 user name, 10 client name, ...); false when the system cannot
-  // tell it.
+  // number (5 user name, 10 client name, ...), as the system gives it (on
+  // Windows with its terminating NUL: the callers trim it); false when the
+  // system cannot tell it.
   [[nodiscard]] virtual bool QuerySessionInformation(uint8_t infoClass, std::string& text) = 0;
 };
 

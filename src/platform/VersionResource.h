@@ -28,7 +28,8 @@ struct FixedFileInfo {
 
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
-// The version block of a file: nothing when the file has none (or cannot be read).
+// The version block of a file, which begins with its fixed-information record
+// when it holds one; nothing when the file has none (or cannot be read).
 std::optional<std::string> ReadVersionBlock(const std::string& fileName);
 
 }  // namespace korvane::platform

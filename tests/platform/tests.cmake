@@ -4,3 +4,21 @@ add_test(NAME platform.LocalTimeInParis
          COMMAND test_platform --gtest_filter=LocalTime.CentralEuropeanSummerAndWinterTime)
 set_tests_properties(platform.LocalTimeInParis PROPERTIES LABELS platform
                      ENVIRONMENT TZ=Europe/Paris)
+
+# Small Windows programs whose version resources VersionResourceWin32_test.cpp
+# reads, built beside test_platform: fixture_version_NAME.exe, a program that
+# does nothing, with the resource script given (none for "none").
+if(WIN32)
+  function(korvane_version_fixture name)
+    set(dir ${CMAKE_SOURCE_DIR}/tests/platform/fixtures)
+    list(TRANSFORM ARGN PREPEND ${dir}/)
+    add_executable(fixture_version_${name} ${dir}/VersionFixture.c ${ARGN})
+    set_target_properties(fixture_version_${name} PROPERTIES
+                          RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:test_platform>)
+    add_dependencies(test_platform fixture_version_${name})
+  endfunction()
+  korvane_version_fixture(none)
+  korvane_version_fixture(2_0_11_0 Version_2_0_11_0.rc)
+  korvane_version_fixture(10_2_0_315 Version_10_2_0_315.rc)
+  korvane_version_fixture(without_fixed_info VersionWithoutFixedInfo.rc)
+endif()
