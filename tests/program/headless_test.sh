@@ -139,16 +139,14 @@ status=0
 grep -q "FormCreate Error (Etape D[^ ]*but):Caract[^ ]* NUL refus[^ ]* dans \[Config\] dir de $work/nul/korvane.ini[[:space:]]*$" \
   "$work/nul/korvane.log" || fail "no refusal line: $(cat "$work/nul/korvane.log")"
 
-# Stop requests that arrive during a tick (held here by a shared file that is a
-# FIFO, which the tick waits on) let the tick finish; the agent then ends
-# normally: status 0, the closing line in the file log, and the memory logger's
-# lines written at exit. --once ends after its tick whatever came meanwhile;
-# the background agent stops at its first wait, the further requests (SIGHUP
-# among them) taken along.
+# Stop requests that arrive during a tick let the tick finish: the agent then
+# ends normally, status 0, the closing line in the file log, and the memory
+# logger's lines written at exit. The tick is held here by strace, which
+# delays the opening of the shared check file by 1.5 s. --once ends after its
+# tick whatever came meanwhile; the background agent stops at its first wait,
+# the further requests (SIGHUP among them) taken along.
 memory_station() {
   station "$1"
-  rm "$1/all_clients.xml"
-  mkfifo "$1/all_clients.xml"
   cat >"$1/AppLogger.xml" <<'XML'
 <Loggers Version="1.2"><AllStations><AllApplications>
 <Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
@@ -161,13 +159,16 @@ for run in "--once:TERM" "--headless:TERM INT HUP" "--headless:HUP"; do
   sigs="${run#*:}"
   dir="$work/during-${flag#--}-${sigs// /-}"
   memory_station "$dir"
-  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane $flag) &
-  agent_pid=$!
+  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" strace -qq -o /dev/null \
+    -P "$dir/all_clients.xml" -e trace=openat -e inject=openat:delay_enter=1500000 \
+    ./korvane $flag) &
+  strace_pid=$!
   wait_for 20 grep -q "Ouverture Korvane" "$dir/korvane.log" || fail "$run: no start"
+  agent_pid="$(pgrep -P "$strace_pid" -x korvane)" || fail "$run: no agent under strace"
   for sig in $sigs; do kill "-$sig" "$agent_pid"; done
   sleep 0.2
-  kill -0 "$agent_pid" 2>/dev/null || fail "$run: a request ended the agent inside its tick"
-  printf '<r/>' >"$dir/all_clients.xml"  # the tick goes on
+  [ ! -f "$dir/out/headless" ] || fail "$run: the tick was not held"
+  agent_pid="$strace_pid"
   status=0
   wait "$agent_pid" || status=$?
   agent_pid=""
