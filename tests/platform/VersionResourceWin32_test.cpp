@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "TestKit.h"
 #include "base/Exceptions.h"
+#include "fakes/TestKit.h"
 #include "platform/VersionResource.h"
 #include "support/FileInfo.h"
 
