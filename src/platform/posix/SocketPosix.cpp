@@ -1,0 +1,315 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "base/NulText.h"
+#include "base/Win1252.h"
+#include "platform/Socket.h"
+#include "platform/posix/UniqueHandle.h"
+
+namespace korvane::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::string ErrnoText(int err) {
+  return Utf8ToWin1252(std::strerror(err));
+}
+
+// What is left of a bound that ends at `deadline`, in whole milliseconds
+// rounded up, so that a poll never returns a hair early and loops.
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+SteadyClock::time_point DeadlineIn(int timeoutMs) {
+  return SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+}
+
+// Waits for `events` on `fd` until `deadline`; false when the time ran out.
+bool PollUntil(int fd, short events, SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, MillisecondsLeft(deadline));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return true;  // the call that follows reports the fault
+  }
+}
+
+std::vector<IpAddress> AddressesOf(const addrinfo* list) {
+  std::vector<IpAddress> out;
+  for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    IpAddress a;
+    if (ai->ai_family == AF_INET) {
+      const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+      std::memcpy(a.bytes.data(), &sin->sin_addr, 4);
+    } else if (ai->ai_family == AF_INET6) {
+      const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
+      a.family = IpAddress::Family::IPv6;
+      std::memcpy(a.bytes.data(), &sin6->sin6_addr, 16);
+    } else {
+      continue;
+    }
+    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  }
+  return out;
+}
+
+std::string LookupFailure(int rc, int err) {
+  if (rc == EAI_SYSTEM) return ErrnoText(err);
+  return Utf8ToWin1252(::gai_strerror(rc));
+}
+
+// One look-up on a thread of its own. The caller and the thread share this
+// state, so a caller that stops waiting leaves the thread nothing dangling.
+struct Lookup {
+  std::mutex m;
+  std::condition_variable done_cv;
+  bool done = false;
+  int rc = 0;
+  int err = 0;
+  std::vector<IpAddress> addresses;
+};
+
+addrinfo HintsFor(AddressWanted wanted, int flags) {
+  addrinfo hints{};
+  hints.ai_family = wanted == AddressWanted::IPv4Only ? AF_INET : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
+  hints.ai_flags = flags;
+  return hints;
+}
+
+sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, socklen_t& len) {
+  sockaddr_storage ss{};
+  if (a.family == IpAddress::Family::IPv4) {
+    auto* sin = reinterpret_cast<sockaddr_in*>(&ss);
+    sin->sin_family = AF_INET;
+    sin->sin_port = htons(port);
+    std::memcpy(&sin->sin_addr, a.bytes.data(), 4);
+    len = sizeof(sockaddr_in);
+  } else {
+    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    sin6->sin6_family = AF_INET6;
+    sin6->sin6_port = htons(port);
+    std::memcpy(&sin6->sin6_addr, a.bytes.data(), 16);
+    len = sizeof(sockaddr_in6);
+  }
+  return ss;
+}
+
+// "host:port", with an IPv6 address in brackets so that its port stands apart.
+std::string Endpoint(const std::string& host, uint16_t port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+std::string IpAddress::ToString() const {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int af = family == Family::IPv4 ? AF_INET : AF_INET6;
+  if (::inet_ntop(af, bytes.data(), text, sizeof text) == nullptr) return std::string();
+  return text;
+}
+
+std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, AddressWanted wanted) {
+  if (HasNul(host)) throw EHostNotFound(NulRefused("le nom d'hôte " + ShowNul(host)));
+  if (host.empty()) throw EHostNotFound("Nom d'hôte vide");
+  const std::string name = IsAscii(host) ? host : Win1252ToUtf8(host);
+
+  // An address written as digits needs no name server.
+  addrinfo* list = nullptr;
+  addrinfo hints = HintsFor(wanted, AI_NUMERICHOST);
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+    std::vector<IpAddress> out = AddressesOf(list);
+    ::freeaddrinfo(list);
+    if (!out.empty()) return out;
+  }
+
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, name, wanted] {
+      addrinfo* found = nullptr;
+      const addrinfo h = HintsFor(wanted, 0);
+      const int rc = ::getaddrinfo(name.c_str(), nullptr, &h, &found);
+      const int err = errno;
+      std::vector<IpAddress> addresses;
+      if (rc == 0) {
+        addresses = AddressesOf(found);
+        ::freeaddrinfo(found);
+      }
+      std::lock_guard<std::mutex> lock(lookup->m);
+      lookup->rc = rc;
+      lookup->err = err;
+      lookup->addresses = std::move(addresses);
+      lookup->done = true;
+      lookup->done_cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    throw EHostNotFound("Résolution du nom " + host + " impossible : " + Utf8ToWin1252(e.what()));
+  }
+
+  std::unique_lock<std::mutex> lock(lookup->m);
+  const bool done =
+      lookup->done_cv.wait_until(lock, DeadlineIn(timeoutMs), [&] { return lookup->done; });
+  if (!done)
+    throw EHostNotFound("Pas de réponse à la résolution du nom " + host + " en " +
+                        std::to_string(timeoutMs) + " ms");
+  if (lookup->rc != 0)
+    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (" +
+                        LookupFailure(lookup->rc, lookup->err) + ")");
+  if (lookup->addresses.empty())
+    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (aucune adresse)");
+  return std::move(lookup->addresses);
+}
+
+struct TcpConnection::Impl {
+  UniqueFd fd;
+  std::string host;    // for messages: "host:port"
+  std::string buffer;  // received, not yet handed out
+};
+
+TcpConnection::TcpConnection() : impl_(std::make_unique<Impl>()) {}
+TcpConnection::~TcpConnection() = default;
+TcpConnection::TcpConnection(TcpConnection&&) noexcept = default;
+TcpConnection& TcpConnection::operator=(TcpConnection&&) noexcept = default;
+
+bool TcpConnection::IsConnected() const {
+  return impl_ && static_cast<bool>(impl_->fd);
+}
+
+void TcpConnection::Close() {
+  if (!impl_) return;
+  impl_->fd.Close();
+  impl_->buffer.clear();
+}
+
+void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress>& addresses,
+                            uint16_t port, int timeoutMs) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Close();
+  impl_->host = Endpoint(host, port);
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string lastFailure = "aucune adresse";
+  bool timedOut = false;
+
+  for (const IpAddress& address : addresses) {
+    if (MillisecondsLeft(deadline) == 0) {
+      timedOut = true;
+      break;
+    }
+    const int af = address.family == IpAddress::Family::IPv4 ? AF_INET : AF_INET6;
+    UniqueFd fd(::socket(af, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!fd) {
+      lastFailure = ErrnoText(errno);
+      continue;
+    }
+    socklen_t len = 0;
+    const sockaddr_storage sa = SocketAddress(address, port, len);
+    int err = 0;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), len) != 0) {
+      err = errno;
+      if (err == EINPROGRESS) {
+        if (!PollUntil(fd.get(), POLLOUT, deadline)) {
+          timedOut = true;
+          break;
+        }
+        socklen_t errLen = sizeof err;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &errLen) != 0) err = errno;
+      }
+    }
+    if (err == 0) {
+      impl_->fd = std::move(fd);
+      return;
+    }
+    lastFailure = ErrnoText(err);
+  }
+  if (timedOut)
+    throw EConnectTimeout("Pas de connexion à " + impl_->host + " en " + std::to_string(timeoutMs) +
+                          " ms");
+  throw ESocketError("Connexion à " + impl_->host + " impossible : " + lastFailure);
+}
+
+void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
+  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  const auto deadline = DeadlineIn(timeoutMs);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    // MSG_NOSIGNAL: a peer that closed gives EPIPE here, not a signal that ends the agent.
+    const ssize_t n =
+        ::send(impl_->fd.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n >= 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    if ((err == EAGAIN || err == EWOULDBLOCK) && PollUntil(impl_->fd.get(), POLLOUT, deadline))
+      continue;
+    Close();
+    if (err == EAGAIN || err == EWOULDBLOCK)
+      throw ESocketError("Envoi vers " + impl_->host + " bloqué plus de " +
+                         std::to_string(timeoutMs) + " ms");
+    throw ESocketError("Envoi vers " + impl_->host + " impossible : " + ErrnoText(err));
+  }
+}
+
+std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
+  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string& buf = impl_->buffer;
+  size_t scanned = 0;
+  for (;;) {
+    const size_t lf = buf.find('\n', scanned);
+    // Without an LF yet, a CR at the end may still belong to the line's end.
+    size_t length = buf.size() > 0 && buf.back() == '\r' ? buf.size() - 1 : buf.size();
+    if (lf != std::string::npos) length = lf > 0 && buf[lf - 1] == '\r' ? lf - 1 : lf;
+    if (length > maxLength) {
+      Close();
+      throw ESocketError("Réponse de " + impl_->host + " trop longue (plus de " +
+                         std::to_string(maxLength) + " octets)");
+    }
+    if (lf != std::string::npos) {
+      std::string line = buf.substr(0, length);
+      buf.erase(0, lf + 1);
+      return line;
+    }
+    scanned = buf.size();
+    if (!PollUntil(impl_->fd.get(), POLLIN, deadline)) {
+      Close();
+      throw EReadTimeout("Pas de réponse de " + impl_->host + " en " + std::to_string(timeoutMs) +
+                         " ms");
+    }
+    char chunk[1024];
+    const ssize_t n = ::recv(impl_->fd.get(), chunk, sizeof chunk, 0);
+    if (n > 0) {
+      buf.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) {
+      Close();
+      throw EConnectionClosed("Connexion fermée par " + impl_->host);
+    }
+    const int err = errno;
+    if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) continue;
+    Close();
+    throw ESocketError("Lecture depuis " + impl_->host + " impossible : " + ErrnoText(err));
+  }
+}
+
+}  // namespace korvane::platform
