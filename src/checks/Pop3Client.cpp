@@ -1,0 +1,110 @@
+#include "checks/Pop3Client.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/Win1252.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view kOk = "+OK";
+constexpr std::string_view kErr = "-ERR";
+
+// True when `line` is the status `status` alone or followed by a blank.
+bool HasStatus(const std::string& line, std::string_view status) {
+  return line.compare(0, status.size(), status) == 0 &&
+         (line.size() == status.size() || line[status.size()] == ' ');
+}
+
+std::string Capitalised(std::string text) {
+  if (!text.empty()) text[0] = UpperCase(text.substr(0, 1))[0];
+  return text;
+}
+
+// A whole number of at most 32 bits written with decimal digits alone.
+bool ReadCount(std::string_view digits, uint32_t& out) {
+  if (digits.empty() || digits.size() > 10) return false;
+  uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (n > UINT32_MAX) return false;
+  out = static_cast<uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+std::string TPop3Client::Shown(const std::string& serverText) const {
+  if (Password.empty()) return serverText;
+  const std::string upper = UpperCase(serverText);
+  const std::string secret = UpperCase(Password);
+  std::string out;
+  size_t from = 0;
+  for (size_t at = upper.find(secret); at != std::string::npos; at = upper.find(secret, from)) {
+    out.append(serverText, from, at - from).append("*****");
+    from = at + secret.size();
+  }
+  return out.append(serverText, from, std::string::npos);
+}
+
+std::string TPop3Client::Reply(const std::string& step) {
+  std::string line;
+  try {
+    line = connection_.ReadLine(timeouts_.ReplyMs, kPop3MaxReplyLength);
+  } catch (const platform::EReadTimeout& e) {
+    throw platform::EReadTimeout(e.Message() + " (en attente : " + step + ")");
+  } catch (const platform::EConnectionClosed& e) {
+    throw platform::EConnectionClosed(e.Message() + " (en attente : " + step + ")");
+  }
+  if (HasStatus(line, kOk)) return line.substr(std::min(line.size(), kOk.size() + 1));
+  if (HasStatus(line, kErr)) throw EPop3Error(Capitalised(step) + " : " + Shown(line));
+  throw EPop3Error(Capitalised(step) + " hors protocole : " + Shown(line));
+}
+
+std::string TPop3Client::Command(const std::string& line, const std::string& verb) {
+  connection_.Send(line + "\r\n", timeouts_.ReplyMs);
+  return Reply("réponse à " + verb);
+}
+
+void TPop3Client::Connect(int connectTimeoutMs) {
+  // A line break inside a value would put a command of its own on the wire.
+  const std::pair<const std::string*, const char*> values[] = {{&Username, "le nom d'utilisateur"},
+                                                               {&Password, "le mot de passe"}};
+  for (const auto& [value, name] : values)
+    if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      throw EPop3Error(std::string("Caractère CR, LF ou NUL refusé dans ") + name);
+
+  connection_.Close();
+  const std::vector<platform::IpAddress> addresses =
+      platform::ResolveHost(Host, timeouts_.ResolveMs);
+  connection_.Connect(Host, addresses, Port, connectTimeoutMs);
+  Reply("accueil du serveur");
+  Command("USER " + Username, "USER");
+  Command("PASS " + Password, "PASS");
+}
+
+uint32_t TPop3Client::CheckMessages() {
+  // "+OK count size"
+  const std::string text = Command("STAT", "STAT");
+  uint32_t count = 0;
+  if (!ReadCount(std::string_view(text).substr(0, text.find(' ')), count))
+    throw EPop3Error("Réponse à STAT hors protocole : " + Shown("+OK " + text));
+  return count;
+}
+
+void TPop3Client::Disconnect() {
+  if (!Connected()) return;
+  try {
+    Command("QUIT", "QUIT");
+  } catch (...) {
+    connection_.Close();
+    throw;
+  }
+  connection_.Close();
+}
+
+}  // namespace korvane
