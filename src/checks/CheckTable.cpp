@@ -4,18 +4,21 @@
 
 #include "checks/FileChecks.h"
 #include "checks/MailChecks.h"
+#include "checks/PingChecks.h"
 
 namespace korvane {
 namespace {
 
-// Types without an entry (ping and database checks until their families are
-// built) give the unsupported-type line.
+// Types without an entry (database checks until their family is built) give
+// the unsupported-type line.
 const std::map<int32_t, CheckEntry>& Table() {
   static const std::map<int32_t, CheckEntry> table = {
       {10, {"TOTAL FILE(S)", fCheck_Nb_Files_Folder}},
       {15, {"FILE DATE TIME DELAY", fCheck_File_Date_Time}},
       {20, {"FILE(S) SIZE", fCheck_File_Size}},
       {30, {"TOTAL EMAIL COUNT", fCheck_Email_Count}},
+      {50, {"Command PING", fCheck_Ping}},
+      {51, {"Command PING", fCheck_Ping}},
   };
   return table;
 }

@@ -1,0 +1,86 @@
+#include "checks/PingChecks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/Convert.h"
+#include "base/Win1252.h"
+#include "checks/CheckHelpers.h"
+#include "checks/CheckRun.h"
+#include "checks/fCheck.h"
+#include "config/CheckConfig.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Icmp.h"
+#include "platform/Socket.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kRequests = 4;
+constexpr int32_t kDefaultTimeoutMs = 250;
+// A host name must resolve within this; a dead name server otherwise holds
+// the whole tick.
+constexpr int kResolveTimeoutMs = 5000;
+
+void Log(const std::string& message, uint8_t level) {
+  AppLogger().Log(message, level, 0);
+}
+
+// The reply time-out as written; missing or empty is the default. A negative
+// time cannot be waited: it waits for nothing.
+uint32_t ReplyTimeoutMs(pugi::xml_node test) {
+  const std::string text = ChildText(test, "timeout");
+  const int32_t ms = text.empty() ? kDefaultTimeoutMs : StrToInt(text);
+  return static_cast<uint32_t>(std::max<int32_t>(ms, 0));
+}
+
+}  // namespace
+
+void IdIcmpClientReply(TCheckRun& run, const platform::EchoReply& reply) {
+  if (reply.Status == platform::EchoStatus::Reply) ++run.PingCount;
+  char line[256];
+  std::snprintf(line, sizeof line, "%d - %u Bytes from %s: icmp_seq=%u ttl=%u Time: %u ms",
+                static_cast<int>(reply.Status), reply.Bytes, reply.From.c_str(),
+                static_cast<unsigned>(reply.Sequence), static_cast<unsigned>(reply.Ttl),
+                reply.TimeMs);
+  Log(line, 250);
+}
+
+void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                 std::string& Result) {
+  Log("fCheck_Ping: Begin", 200);
+  const std::string host = RequiredChildText(test, "Pingip");
+  const std::string limitClear = ChildText(test, "LimitClear");  // empty: no clear rule
+  const uint32_t timeoutMs = ReplyTimeoutMs(test);
+  Log("fCheck_Ping: " + host, 200);
+  run.PingCount = 0;
+
+  const std::vector<platform::IpAddress> addresses =
+      platform::ResolveHost(host, kResolveTimeoutMs, platform::AddressWanted::IPv4Only);
+  const std::unique_ptr<platform::IEchoClient> client =
+      platform::Icmp().OpenEchoClient(addresses.front());
+  for (int i = 0; i < kRequests; ++i) {
+    const platform::EchoReply reply = client->Echo(timeoutMs);
+    if (reply.Status == platform::EchoStatus::NotEcho) {
+      Log("Ping sans réponse (Erreur Non-Echo) vers " + host, 50);
+      break;
+    }
+    IdIcmpClientReply(run, reply);
+  }
+
+  const std::string count = std::to_string(run.PingCount);
+  const bool clear = !limitClear.empty() && StrToInt(limitClear) == run.PingCount;
+  Result =
+      (clear ? std::string("&clear")
+             : ResultColor(run, run.LimitYellow, run.LimitRed, run.PingCount, run.PreTestPassed)) +
+      UpperCase(TestLabel + count + LimitsSuffix(run));
+  if (!limitClear.empty()) Result += " C[" + limitClear + "]";
+  AddPerfData(run, test, count);
+  Log("fCheck_Ping: End", 200);
+}
+
+}  // namespace korvane
