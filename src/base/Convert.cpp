@@ -57,6 +57,18 @@ int32_t StrToIntDef(std::string_view text, int32_t def) {
   return TryStrToInt(text, v) ? v : def;
 }
 
+bool TryDigitsToUInt32(std::string_view text, uint32_t& out) {
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
 bool TryStrToFloat(std::string_view s, double& out) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

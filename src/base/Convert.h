@@ -17,6 +17,9 @@ int32_t StrToIntDef(std::string_view text, int32_t def);
 // an optional sign, digits). False for anything else, and for a number that a
 // double cannot hold.
 bool TryStrToFloat(std::string_view text, double& out);
+// Decimal digits alone (no blank, sign or prefix) whose value fits 32 unsigned
+// bits, as protocols write counts and ports. False otherwise, out untouched.
+bool TryDigitsToUInt32(std::string_view text, uint32_t& out);
 
 std::string Trim(std::string_view text);  // drops blanks and control characters at both ends
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Convert.h"
 #include "base/Win1252.h"
 
 namespace korvane {
@@ -21,19 +22,6 @@ bool HasStatus(const std::string& line, std::string_view status) {
 std::string Capitalised(std::string text) {
   if (!text.empty()) text[0] = UpperCase(text.substr(0, 1))[0];
   return text;
-}
-
-// A whole number of at most 32 bits written with decimal digits alone.
-bool ReadCount(std::string_view digits, uint32_t& out) {
-  if (digits.empty() || digits.size() > 10) return false;
-  uint64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (n > UINT32_MAX) return false;
-  out = static_cast<uint32_t>(n);
-  return true;
 }
 
 }  // namespace
@@ -91,7 +79,7 @@ uint32_t TPop3Client::CheckMessages() {
   // "+OK count size"
   const std::string text = Command("STAT", "STAT");
   uint32_t count = 0;
-  if (!ReadCount(std::string_view(text).substr(0, text.find(' ')), count))
+  if (!TryDigitsToUInt32(std::string_view(text).substr(0, text.find(' ')), count))
     throw EPop3Error("Réponse à STAT hors protocole : " + Shown("+OK " + text));
   return count;
 }

@@ -25,5 +25,26 @@ TEST(Convert, NumbersWithAFraction) {
   }
 }
 
+TEST(Convert, DigitsAloneToUnsigned32) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint32_t value;
+  } cases[] = {
+      {"0", true, 0},           {"110", true, 110},
+      {"007", true, 7},         {"4294967295", true, 4294967295u},
+      {"4294967296", false, 0}, {"99999999999999999999", false, 0},
+      {"", false, 0},           {" 1", false, 0},
+      {"1 ", false, 0},         {"+1", false, 0},
+      {"-1", false, 0},         {"0x10", false, 0},
+      {"$10", false, 0},        {"1.0", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t v = 12345;
+    EXPECT_EQ(TryDigitsToUInt32(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 12345u) << c.text;  // untouched when false
+  }
+}
+
 }  // namespace
 }  // namespace korvane
