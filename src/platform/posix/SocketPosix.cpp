@@ -16,6 +16,7 @@
 #include "base/NulText.h"
 #include "base/Win1252.h"
 #include "platform/Socket.h"
+#include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
@@ -23,10 +24,6 @@ namespace korvane::platform {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-std::string ErrnoText(int err) {
-  return Utf8ToWin1252(std::strerror(err));
-}
 
 // What is left of a bound that ends at `deadline`, in whole milliseconds
 // rounded up, so that a poll never returns a hair early and loops.
