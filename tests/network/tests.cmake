@@ -11,3 +11,18 @@ endif()
 add_library(korvane_netkit STATIC ${CMAKE_CURRENT_LIST_DIR}/PrivateNetwork.cpp)
 target_link_libraries(korvane_netkit PUBLIC korvane_testkit)
 target_link_libraries(test_platform PRIVATE korvane_netkit)
+
+add_executable(icmp_responder ${CMAKE_CURRENT_LIST_DIR}/icmp_responder.cpp)
+target_link_libraries(icmp_responder PRIVATE korvane_netkit)
+
+# The real agent pings in namespaces: loopback, a test host behind a router,
+# no reply, destination unreachable, time exceeded, an answer of another type,
+# a name that does not resolve, and a station that allows no ICMP socket. The
+# status files' result lines are compared byte for byte. Status 77: skipped.
+if(TARGET korvane)
+  add_test(NAME network.PingInNamespaces
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ping_test.sh $<TARGET_FILE:korvane>
+                   $<TARGET_FILE:icmp_responder>)
+  set_tests_properties(network.PingInNamespaces PROPERTIES LABELS network TIMEOUT 120
+                       SKIP_RETURN_CODE 77)
+endif()
