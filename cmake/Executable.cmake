@@ -1,8 +1,19 @@
 # The agent's executable, and its window as a module loaded at run time
 # (src/app/view/ViewModule.h): the agent without a window never maps FLTK or
-# the X11 libraries.
-find_package(FLTK REQUIRED)
-find_package(X11 REQUIRED)
+# the windowing system's libraries.
+#
+# FLTK: on Windows the CONFIG package that scripts/windows-deps.sh installs
+# (target fltk; it draws with GDI); elsewhere FLTK over X11.
+if(WIN32)
+  find_package(FLTK CONFIG REQUIRED)
+  set(KORVANE_FLTK_LIBRARIES fltk)
+  set(korvane_view_system win32)
+else()
+  find_package(FLTK REQUIRED)
+  find_package(X11 REQUIRED)
+  set(KORVANE_FLTK_LIBRARIES ${FLTK_BASE_LIBRARY} ${X11_LIBRARIES})
+  set(korvane_view_system x11)
+endif()
 
 # The executable holds the whole agent and exports its symbols, so that the
 # module uses the executable's model, logger and clock instead of copies.
@@ -16,19 +27,37 @@ target_include_directories(korvane PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(korvane PRIVATE korvane_app)
 set_target_properties(korvane PROPERTIES ENABLE_EXPORTS ON
                                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(WIN32)
+  # A Windows program exports only what it marks, unless told to export all;
+  # the linker then also writes the import library the module links. The
+  # compiler's run-time is left out: the module links its own copy, and two
+  # sources of one symbol would clash there.
+  target_link_options(korvane PRIVATE -Wl,--export-all-symbols
+                      -Wl,--exclude-libs,libgcc.a:libgcc_eh.a:libstdc++.a:libwinpthread.a)
+endif()
 korvane_add_versioned(korvane)
 
-# The window module, beside the executable: korvane_view.so. It links FLTK and
-# X11 and nothing of ours: every symbol of the agent it uses is left undefined
-# and resolved against the executable when it is loaded. (A Windows DLL cannot
-# leave them undefined: there it links the executable's import library.)
-file(GLOB korvane_view_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/view/*.cpp)
+# The window module, beside the executable: korvane_view.so (korvane_view.dll
+# on Windows). It links FLTK and nothing of ours. Here every symbol of the agent
+# it uses is left undefined and resolved against the executable when it is
+# loaded; a Windows DLL cannot leave them undefined, so there it links the
+# executable's import library, which names korvane.exe as their source.
+# The probe of the display is the windowing system's own (view/x11, view/win32).
+file(GLOB korvane_view_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/view/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/app/view/${korvane_view_system}/*.cpp)
 list(REMOVE_ITEM korvane_view_srcs ${korvane_view_loader})
 add_library(korvane_view MODULE ${korvane_view_srcs})
 target_include_directories(korvane_view PRIVATE
-  ${CMAKE_SOURCE_DIR}/src $<TARGET_PROPERTY:PkgConfig::PUGIXML,INTERFACE_INCLUDE_DIRECTORIES>
-  ${FLTK_INCLUDE_DIR} ${X11_INCLUDE_DIR})
-target_link_libraries(korvane_view PRIVATE ${FLTK_BASE_LIBRARY} ${X11_LIBRARIES})
+  ${CMAKE_SOURCE_DIR}/src $<TARGET_PROPERTY:PkgConfig::PUGIXML,INTERFACE_INCLUDE_DIRECTORIES>)
+# The toolkit's headers are not ours to warn about (outside /usr/include too).
+target_include_directories(korvane_view SYSTEM PRIVATE ${FLTK_INCLUDE_DIR} ${X11_INCLUDE_DIR})
+target_link_libraries(korvane_view PRIVATE ${KORVANE_FLTK_LIBRARIES})
+if(WIN32)
+  target_link_libraries(korvane_view PRIVATE korvane)
+endif()
 set_target_properties(korvane_view PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-# Building the agent builds its window.
-add_dependencies(korvane korvane_view)
+# Building the agent builds its window. On Windows the module is built after
+# the executable whose import library it links: build both (all) there.
+if(NOT WIN32)
+  add_dependencies(korvane korvane_view)
+endif()

@@ -10,9 +10,9 @@
 #include "app/RunLoop.h"
 #include "app/Startup.h"
 #include "app/view/ViewModule.h"
-#include "base/Win1252.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
+#include "platform/SystemText.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
 
@@ -28,9 +28,9 @@ bool HasFlag(const std::vector<std::string>& args, const char* flag) {
 
 int main(int argc, char** argv) {
   using namespace korvane;
-  // Arguments arrive in the system's encoding (UTF-8); inside they are Windows-1252.
+  // Arguments arrive in the system's encoding; inside they are Windows-1252.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWin1252(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(platform::FromSystemCodePage(argv[i]));
   SetCommandLine(args);
   SetApplicationTitle("Korvane");
   // The executable's path, asked of the system now, before an upgrade can
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = view::RunInWindow(form, shell, stop)) return *status;
 
   shell.ShowMessage = [](const std::string& message) {
-    std::fprintf(stderr, "%s\n", Win1252ToUtf8(message).c_str());
+    std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(message).c_str());
   };
   return RunHeadless(form, shell, once ? TRunMode::Once : TRunMode::Continuous,
                      [&stop](int ms) { return stop.Wait(ms); });

@@ -1,5 +1,5 @@
 // The window's event loop stands in for the message loop: an FLTK time-out is
-// the cycle timer, the stop descriptor a request to close.
+// the cycle timer, a stop request a request to close.
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
@@ -18,6 +18,9 @@ namespace {
 // A time-out that comes while a report run waits for an external tool (the
 // loop runs inside it then) tries again a little later.
 constexpr double kBusyRetrySeconds = 1.0;
+// Where the stop requests give no handle the loop can watch, it asks for them
+// this often.
+constexpr double kStopPollSeconds = 0.25;
 
 // The hooks the window sets on the model and the shell hold code of this
 // module, which is closed once the window is gone: they are put back on every
@@ -66,9 +69,14 @@ class TWindowLoop {
                                 (Fl::h() - window_.Window().h()) / 2);
       window_.Window().iconize();
       if (started == TStartupResult::FirstTickRan) ArmTimer();
-      Fl::add_fd(stop_.WakeDescriptor(), FL_READ, OnStopSignal, this);
+      const int wake = stop_.WakeDescriptor();
+      if (wake >= 0)
+        Fl::add_fd(wake, FL_READ, OnStopSignal, this);
+      else
+        Fl::add_timeout(kStopPollSeconds, PollStop, this);
       Fl::run();
-      Fl::remove_fd(stop_.WakeDescriptor());
+      if (wake >= 0) Fl::remove_fd(wake);
+      Fl::remove_timeout(PollStop, this);
       Fl::remove_timeout(OnTimer, this);
     }
     form_.View = nullptr;
@@ -129,9 +137,17 @@ class TWindowLoop {
       Close();
   }
 
-  static void OnStopSignal(int, void* self) {
+  static void OnStopSignal(FL_SOCKET, void* self) {
     auto* me = static_cast<TWindowLoop*>(self);
     if (me->stop_.Requested()) me->Close();
+  }
+
+  static void PollStop(void* self) {
+    auto* me = static_cast<TWindowLoop*>(self);
+    if (me->stop_.Requested())
+      me->Close();
+    else
+      Fl::repeat_timeout(kStopPollSeconds, PollStop, self);
   }
 
   TFormKorvane& form_;

@@ -90,14 +90,6 @@ void WriteOpened(UniqueFd fd, const std::string& native, std::string_view bytes,
   }
 }
 
-// The ends of what a TDateTime can hold.
-TDateTime EarliestDateTime() {
-  return EncodeDateTime({1, 1, 1, 0, 0, 0, 0});
-}
-TDateTime LatestDateTime() {
-  return EncodeDateTime({9999, 12, 31, 23, 59, 59, 999});
-}
-
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -194,16 +186,6 @@ void AppendFile(const std::string& path, std::string_view bytes) {
     throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(err));
   }
   WriteFd(std::move(fd), bytes, path);
-}
-
-TDateTime FileTimeToLocal(int64_t seconds, int64_t nanoseconds) {
-  try {
-    return UnixToLocalDateTime(seconds, nanoseconds);
-  } catch (const EConvertError&) {
-    // Out of range: any Unix time after 1970 that no date-time holds lies past
-    // year 9999, any one before lies before year 1.
-    return seconds > 0 ? LatestDateTime() : EarliestDateTime();
-  }
 }
 
 bool GetFileDate(const std::string& path, TDateTime& localTime) {

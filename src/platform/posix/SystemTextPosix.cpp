@@ -12,6 +12,10 @@ std::string ToSystemCodePage(std::string_view win1252) {
   return Win1252ToUtf8(win1252);
 }
 
+std::string FromSystemCodePage(std::string_view text) {
+  return Utf8ToWin1252(text);
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buf(4096);
   if (!::getcwd(buf.data(), buf.size())) return std::string();
