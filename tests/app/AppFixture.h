@@ -31,10 +31,11 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(platform::CreateDirectories(bin()));
     EXPECT_TRUE(platform::CreateDirectories(bb()));
     EXPECT_TRUE(platform::CreateDirectories(data()));
-    // The executable lies in bin/: a link to the test program, which carries
-    // the version record, like the agent itself. Start-up (FormCreate) reads
-    // it; these tests mostly run without start-up.
-    std::filesystem::create_symlink(platform::ExecutablePath(), exe());
+    // The executable lies in bin/: a link to the test program (a copy where
+    // the system makes no link), which carries the version record, like the
+    // agent itself. Start-up (FormCreate) reads it; these tests mostly run
+    // without start-up.
+    LinkFile(platform::ExecutablePath(), exe());
     SetApplicationExeName(exe());
     form = std::make_unique<TFormKorvane>();
     form->SetVersionText(GetFileVersionString(exe()));
@@ -46,17 +47,17 @@ class AppFixture : public ::testing::Test {
 
   std::string bin() const { return dir.file("bin"); }
   // The executable: the test program's name in bin/.
-  std::string exe() const { return bin() + "/" + ExtractFileName(platform::ExecutablePath()); }
+  std::string exe() const { return bin() + Sep() + ExtractFileName(platform::ExecutablePath()); }
   std::string bb() const { return dir.file("bb"); }
   std::string data() const { return dir.file("data"); }
 
   // Writes the configuration file and points the report run at it.
   void UseConfig(const std::string& xml, const std::string& name = "POSTE1.xml") {
-    form->ConfigFileName = bin() + "/" + name;
+    form->ConfigFileName = bin() + Sep() + name;
     WriteText(form->ConfigFileName, xml);
   }
-  std::string Status(const std::string& name) const { return ReadText(bb() + "/" + name); }
-  bool Published(const std::string& name) const { return Exists(bb() + "/" + name); }
+  std::string Status(const std::string& name) const { return ReadText(bb() + Sep() + name); }
+  bool Published(const std::string& name) const { return Exists(bb() + Sep() + name); }
 
   // One report run at the given time, the previous tick at `previous`.
   void RunAt(TDateTime now, TDateTime previous) {

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "AppFixture.h"
+#include "fakes/SystemKit.h"
 
 namespace korvane::testkit {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kSep = "---------------------------\r\n";
 
@@ -19,20 +21,20 @@ TEST_F(ReportRun, VersionIsReadFromTheProgramFile) {
 }
 
 TEST_F(ReportRun, GoldenStatusFileWithPerfDataAndAccents) {
-  for (const char* f : {"a.log", "b.log", "c.log", "skip.txt"}) WriteText(data() + "/" + f, "x");
+  for (const char* f : {"a.log", "b.log", "c.log", "skip.txt"}) WriteText(data() + Sep() + f, "x");
   UseConfig(
       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Korvane>"
       "<OutputFile name=\"fichiers\">"
       "<Test Description=\"Fichiers reçus é\" type=\"10\" PerfData=\"attente.cnt\">"
       "<Path>" +
-      data() +
-      "/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
+      data() + Sep() +
+      "*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
       "</Test></OutputFile></Korvane>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
   const std::string expected =
       "POSTE1:yellow 2024-03-05 10:00:30\r\n"
       "&yellow TOTAL FILE(S): FICHIERS REÇUS É->" +
-      UpperCase(data()) + "/*.LOG:  3 LIMITS: Y[2] R[5]\r\n" + kSep + AppLine() +
+      UpperCase(data()) + Sep() + "*.LOG:  3 LIMITS: Y[2] R[5]\r\n" + kSep + AppLine() +
       "<xml>\r\n<?xml version=\"1.0\" ?>\r\n<bbperfdata>\r\n<form> 4.20 </form>\r\n<comm>\r\n"
       "<hname>POSTE1</hname>\r\n<loc></loc>\r\n<sname>fichiers</sname>\r\n"
       "<logcol>yellow</logcol>\r\n</comm>\r\n"
@@ -41,7 +43,7 @@ TEST_F(ReportRun, GoldenStatusFileWithPerfDataAndAccents) {
       "</bbperfdata>\r\n</xml>\r\n";
   EXPECT_EQ(Status("fichiers"), expected);
   EXPECT_FALSE(Published("fichiers.tmp"));
-  EXPECT_TRUE(log->Contains("Création du fichier " + bb() + "/fichiers.tmp"));
+  EXPECT_TRUE(log->Contains("Création du fichier " + bb() + Sep() + "fichiers.tmp"));
 }
 
 TEST_F(ReportRun, Utf8ConfigurationIsReadAsWindows1252) {
@@ -59,19 +61,20 @@ TEST_F(ReportRun, Utf8ConfigurationIsReadAsWindows1252) {
 // references: its texts still reach the status file, and name files, in
 // Windows-1252.
 TEST_F(ReportRun, CharacterReferencesGiveAWindows1252StatusFile) {
-  ASSERT_TRUE(platform::CreateDirectories(data() + "/R\xE9seau"));
-  platform::WriteFile(data() + "/R\xE9seau/a.log", "x");
+  ASSERT_TRUE(platform::CreateDirectories(data() + Sep() + "R\xE9seau"));
+  platform::WriteFile(data() + Sep() + "R\xE9seau" + Sep() + "a.log", "x");
   UseConfig(
       "<r><OutputFile name=\"o\"><Test Description=\"R&#233;seau &#8364;\" type=\"10\" "
       "PerfData=\"r&#xE9;seau.cnt\"><Path>" +
-      data() +
-      "/R&#233;seau/*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
+      data() + Sep() + "R&#233;seau" + Sep() +
+      "*.log</Path><LimitYellow>2</LimitYellow><LimitRed>5</LimitRed>"
       "</Test></OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
   const std::string expected =
       "POSTE1:green 2024-03-05 10:00:30\r\n"
       "&green TOTAL FILE(S): R\xC9SEAU \x80->" +
-      UpperCase(data()) + "/R\xC9SEAU/*.LOG:  1 LIMITS: Y[2] R[5]\r\n" + kSep + AppLine() +
+      UpperCase(data()) + Sep() + "R\xC9SEAU" + Sep() + "*.LOG:  1 LIMITS: Y[2] R[5]\r\n" + kSep +
+      AppLine() +
       "<xml>\r\n<?xml version=\"1.0\" ?>\r\n<bbperfdata>\r\n<form> 4.20 </form>\r\n<comm>\r\n"
       "<hname>POSTE1</hname>\r\n<loc></loc>\r\n<sname>o</sname>\r\n"
       "<logcol>green</logcol>\r\n</comm>\r\n"
@@ -97,16 +100,17 @@ TEST_F(ReportRun, EmptyOutputHasHeaderSeparatorAndApplicationLineOnly) {
 }
 
 TEST_F(ReportRun, BlueLineCarriesTheLastResult) {
-  WriteText(data() + "/a.log", "x");
+  WriteText(data() + Sep() + "a.log", "x");
   const std::string test = "<Test Description=\"Logs\" type=\"10\" runeach=\"1\"><Path>" + data() +
-                           "/*.log</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
+                           Sep() +
+                           "*.log</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
   UseConfig("<r><OutputFile name=\"o\">" + test + "</OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));
   UseConfig("<r><OutputFile name=\"o\" runstart=\"07:00\" runstop=\"08:00\">" + test +
             "</OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // a new bucket: published
-  const std::string last = "&green TOTAL FILE(S): LOGS->" + UpperCase(data()) +
-                           "/*.LOG:  1 LIMITS: Y[5] R[9] (10:00:30)";
+  const std::string last = "&green TOTAL FILE(S): LOGS->" + UpperCase(data()) + Sep() +
+                           "*.LOG:  1 LIMITS: Y[5] R[9] (10:00:30)";
   EXPECT_EQ(Status("o"), "POSTE1:green 2024-03-05 10:25:30\r\n" + last +
                              " &blue>>TESTÉ ENTRE 07:00:00 ET 08:00:00\r\n" + kSep + AppLine());
 }
@@ -117,7 +121,7 @@ TEST_F(ReportRun, PublishesWhenATestRanOrANewBucketBegins) {
       "</OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 59, 30));  // hour bucket changes: runs
   ASSERT_TRUE(Published("o"));
-  ASSERT_TRUE(platform::DeleteFile(bb() + "/o"));
+  ASSERT_TRUE(platform::DeleteFile(bb() + Sep() + "o"));
   RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 10, 0, 30));  // too recent, same 25-min bucket
   EXPECT_FALSE(Published("o"));
   RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));  // too recent, new bucket
@@ -159,10 +163,10 @@ TEST_F(ReportRun, MalformedOrMissingFileEndsTheRunWithItsError) {
   EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:" + form->ConfigFileName, 0), 0u);
   EXPECT_FALSE(Published("a"));
 
-  form->ConfigFileName = bin() + "/absent.xml";
+  form->ConfigFileName = bin() + Sep() + "absent.xml";
   form->bGoClick();
-  EXPECT_EQ(log->AtLevel(5).back(),
-            "Erreur sur bGo.Click:Fichier introuvable ou illisible: " + bin() + "/absent.xml");
+  EXPECT_EQ(log->AtLevel(5).back(), "Erreur sur bGo.Click:Fichier introuvable ou illisible: " +
+                                        bin() + Sep() + "absent.xml");
 }
 
 // The parser alone would take the first of two attributes or a bare "&": such a
@@ -204,7 +208,7 @@ TEST_F(ReportRun, RequiredSettingsEndTheRun) {
 }
 
 TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
-  ASSERT_TRUE(platform::CreateDirectories(bb() + "/sub"));
+  ASSERT_TRUE(platform::CreateDirectories(bb() + Sep() + "sub"));
   for (const char* name : {"../evil", "..", "sub/x", "sub\\x", ""}) {
     UseConfig(std::string("<r><OutputFile name=\"") + name + "\"/></r>");
     RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
@@ -216,16 +220,25 @@ TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
   }
   EXPECT_FALSE(Exists(dir.file("evil")));
   EXPECT_FALSE(Exists(dir.file("evil.tmp")));
-  EXPECT_FALSE(Exists(bb() + "/sub/x"));
+  EXPECT_FALSE(Exists(bb() + Sep() + "sub" + Sep() + "x"));
 }
 
 TEST_F(ReportRun, StaleTemporaryFileIsReplaced) {
-  WriteText(bb() + "/o.tmp", "old garbage");
-  WriteText(bb() + "/o", "previous status");
+  WriteText(bb() + Sep() + "o.tmp", "old garbage");
+  WriteText(bb() + Sep() + "o", "previous status");
   UseConfig("<r><OutputFile name=\"o\"/></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_FALSE(Published("o.tmp"));
   EXPECT_EQ(Status("o").rfind("POSTE1:green", 0), 0u);
+}
+
+// Makes a link as `make` does (std::filesystem::create_symlink, ...); 0 when
+// it was made, as the system calls answer.
+int Planted(void (*make)(const fs::path&, const fs::path&, std::error_code&),
+            const std::string& target, const std::string& link) {
+  std::error_code ec;
+  make(target, link, ec);
+  return ec.value();
 }
 
 // Whatever stands at name.tmp is taken away, never written through: a link to a
@@ -233,21 +246,27 @@ TEST_F(ReportRun, StaleTemporaryFileIsReplaced) {
 // outside file, or a stale file of an earlier run.
 TEST_F(ReportRun, TemporaryFileNeverFollowsNorReusesWhatIsPlanted) {
   const std::string outside = dir.file("outside");
-  const std::string tmp = bb() + "/o.tmp";
+  const std::string tmp = bb() + Sep() + "o.tmp";
   const struct {
     const char* name;
     std::function<int()> plant;
     bool outsideExists;
+    bool symbolicLink;
   } cases[] = {
-      {"link to an outside file", [&] { return ::symlink(outside.c_str(), tmp.c_str()); }, true},
-      {"link to nowhere", [&] { return ::symlink(outside.c_str(), tmp.c_str()); }, false},
-      {"hard link to an outside file", [&] { return ::link(outside.c_str(), tmp.c_str()); }, true},
-      {"stale file of ours", [&] { return WriteText(tmp, "old"), 0; }, true},
+      {"link to an outside file", [&] { return Planted(fs::create_symlink, outside, tmp); }, true,
+       true},
+      {"link to nowhere", [&] { return Planted(fs::create_symlink, outside, tmp); }, false, true},
+      {"hard link to an outside file", [&] { return Planted(fs::create_hard_link, outside, tmp); },
+       true, false},
+      {"stale file of ours", [&] { return WriteText(tmp, "old"), 0; }, true, false},
   };
   UseConfig("<r><OutputFile name=\"o\"/></r>");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ::unlink(outside.c_str());
+    // Where the tests can make no symbolic link, those cases cannot be planted.
+    if (c.symbolicLink && !NoSymbolicLinkReason().empty()) continue;
+    std::error_code ec;
+    fs::remove(outside, ec);
     if (c.outsideExists) WriteText(outside, "untouched");
     ASSERT_EQ(c.plant(), 0);
     log->Lines.clear();
@@ -289,19 +308,19 @@ TEST_F(ReportRun, StatusFileNameEndingInTmpIsRefused) {
 // A status file that cannot take its place is no success: the failure is logged
 // with both names and the system's reason, counted, and the run goes on.
 TEST_F(ReportRun, StatusFileThatCannotBePutInPlaceIsLoggedAndTheRunGoesOn) {
-  ASSERT_TRUE(platform::CreateDirectories(bb() + "/o"));
+  ASSERT_TRUE(platform::CreateDirectories(bb() + Sep() + "o"));
   UseConfig("<r><OutputFile name=\"o\"/><OutputFile name=\"after\"/></r>");
   std::vector<std::string> mailed;
   form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
   form->cbResultEmail.Checked = true;
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_EQ(log->AtLevel(5),
-            std::vector<std::string>{"Impossible de renommer le fichier " + bb() + "/o.tmp en " +
-                                     bb() + "/o: " + Utf8ToWin1252(std::strerror(EISDIR))});
+            std::vector<std::string>{"Impossible de renommer le fichier " + bb() + Sep() +
+                                     "o.tmp en " + bb() + Sep() + "o: " + FolderInTheWayReason()});
   EXPECT_EQ(form->ReportRunErrors, 1);
   EXPECT_TRUE(Published("after"));
   // Only the file that is in place is handed on.
-  EXPECT_EQ(mailed, std::vector<std::string>{bb() + "/after"});
+  EXPECT_EQ(mailed, std::vector<std::string>{bb() + Sep() + "after"});
 }
 
 TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
@@ -310,7 +329,7 @@ TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   ASSERT_EQ(log->AtLevel(5).size(), 1u);
   EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:Impossible de créer le fichier " +
-                                         dir.file("missing-dir") + "/o.tmp",
+                                         dir.file("missing-dir") + Sep() + "o.tmp",
                                      0),
             0u);
 }
@@ -326,23 +345,24 @@ TEST_F(ReportRun, ForwardingSwitchesActOnWhatFollowsThemAndStayOn) {
       "<ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"2525\"/>"
       "<OutputFile name=\"second\"/><ResultFileViaWebService/></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
-  EXPECT_EQ(mailed, std::vector<std::string>{bb() + "/second"});
+  EXPECT_EQ(mailed, std::vector<std::string>{bb() + Sep() + "second"});
   EXPECT_TRUE(uploaded.empty());
   EXPECT_EQ(form->SMTPSendResult.Host, "relay");
   EXPECT_EQ(form->SMTPSendResult.Port, 2525);
   RunAt(At(2024, 3, 5, 10, 25, 30), At(2024, 3, 5, 10, 24, 30));
   EXPECT_EQ(mailed.size(), 3u);
-  EXPECT_EQ(uploaded, (std::vector<std::string>{bb() + "/first", bb() + "/second"}));
+  EXPECT_EQ(uploaded, (std::vector<std::string>{bb() + Sep() + "first", bb() + Sep() + "second"}));
   EXPECT_TRUE(form->cbResultEmail.Checked);
   EXPECT_TRUE(form->cbResultWebService.Checked);
 }
 
 TEST_F(ReportRun, HolidaysApplyToTheGroupsThatFollowThem) {
   UseConfig("<r><OutputFile name=\"before\"><Test Description=\"A\" type=\"10\"><Path>" + data() +
-            "/*</Path></Test></OutputFile>"
+            Sep() +
+            "*</Path></Test></OutputFile>"
             "<Holidays><jour date=\"2024-03-05\" name=\"Fête\"/></Holidays>"
             "<OutputFile name=\"after\"><Test Description=\"B\" type=\"10\"><Path>" +
-            data() + "/*</Path></Test></OutputFile></r>");
+            data() + Sep() + "*</Path></Test></OutputFile></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_EQ(form->Holidays.Value("2024-03-05"), "Fête");
   EXPECT_EQ(Status("before").find("&blue"), std::string::npos);
@@ -356,8 +376,8 @@ TEST_F(ReportRun, ValidationGroupsPublishNothingButRecordTheirVerdict) {
   UseConfig(
       "<r><validation name=\"v\"><Test Description=\"V\" type=\"10\" "
       "ResultatPourValidation=\"PARTAGE\"><Path>" +
-      data() +
-      "/*</Path>"
+      data() + Sep() +
+      "*</Path>"
       "<LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test></validation></r>");
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_FALSE(Published("v"));

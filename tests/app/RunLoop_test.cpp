@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "StartupFixture.h"
+#include "fakes/SystemKit.h"
 #include "platform/StopSignals.h"
 
 namespace korvane::testkit {
@@ -16,9 +17,9 @@ class RunLoop : public StartupFixture {
  protected:
   RunLoop() {
     Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
-    WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
     // A real shared file: the placeholder the tick would create fails its run.
-    WriteText(bin() + "/all_clients.xml", "<r/>");
+    WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
     clock.Set(At(2024, 3, 5, 9, 30, 0));
   }
 
@@ -73,7 +74,7 @@ TEST_F(RunLoop, TerminationRequestsEndTheProgramWithoutClosing) {
     SCOPED_TRACE(c.name);
     form = std::make_unique<TFormKorvane>();
     // An earlier case may have removed the file already: only its absence matters.
-    if (c.removeStationFile) static_cast<void>(platform::DeleteFile(bin() + "/POSTE1.xml"));
+    if (c.removeStationFile) static_cast<void>(platform::DeleteFile(bin() + Sep() + "POSTE1.xml"));
     if (c.noSettings) static_cast<void>(platform::DeleteFile(SettingsFileName()));
     log->Lines.clear();
     waits.clear();
@@ -94,21 +95,24 @@ TEST_F(RunLoop, OnceTellsATickWithErrorsFromACleanOne) {
   } cases[] = {
       {"clean", [] {}, 0, 0},
       {"placeholder shared file",
-       [&] { ASSERT_TRUE(platform::DeleteFile(bin() + "/all_clients.xml")); }, 3, 1},
-      {"malformed station file", [&] { WriteText(bin() + "/POSTE1.xml", "<r><OutputFile"); }, 3, 1},
+       [&] { ASSERT_TRUE(platform::DeleteFile(bin() + Sep() + "all_clients.xml")); }, 3, 1},
+      {"malformed station file", [&] { WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile"); },
+       3, 1},
       {"status file name is a directory",
-       [&] { ASSERT_TRUE(platform::CreateDirectories(bb() + "/poste")); }, 3, 1},
+       [&] { ASSERT_TRUE(platform::CreateDirectories(bb() + Sep() + "poste")); }, 3, 1},
       {"refused name",
-       [&] { WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste.tmp\"/></r>"); }, 3, 1},
+       [&] { WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile name=\"poste.tmp\"/></r>"); },
+       3, 1},
       {"missing external directory",
        [&] { Settings("[Config]\nhost=POSTE1\ndir=" + dir.file("absent") + "\n"); }, 3, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
-    WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
-    WriteText(bin() + "/all_clients.xml", "<r/>");
-    std::filesystem::remove_all(bb() + "/poste");  // the file or directory of the previous case
+    WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
+    std::filesystem::remove_all(bb() + Sep() +
+                                "poste");  // the file or directory of the previous case
     form = std::make_unique<TFormKorvane>();
     c.prepare();
     log->Lines.clear();
@@ -119,13 +123,14 @@ TEST_F(RunLoop, OnceTellsATickWithErrorsFromACleanOne) {
 }
 
 TEST_F(RunLoop, StartupErrorEndsTheHeadlessProgram) {
-  ASSERT_TRUE(platform::DeleteFile(SettingsFileName()));
-  WriteRegistry("not an export");
+  // A setting holding a NUL byte is a start-up error on every platform.
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\nwebproxy=p" + std::string(1, '\0') + "x\n");
   EXPECT_EQ(RunHeadless(*form, shell, TRunMode::Continuous, StopAfter(100)), 2);
   EXPECT_TRUE(waits.empty());
 }
 
 TEST(StopSignals, ARequestDuringWorkIsHeldUntilTheWait) {
+  if (const std::string why = NoStopRequestReason(); !why.empty()) GTEST_SKIP() << why;
   platform::StopSignals stop;
   EXPECT_FALSE(stop.Wait(0));
   // The signal arrives while the program is busy: it neither ends the process

@@ -2,35 +2,16 @@
 // stand-in, the command line and the message box under the test's control.
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
 #include "app/Startup.h"
+#include "fakes/SystemKit.h"
 #include "support/Global_Utils.h"
 
 namespace korvane::testkit {
-
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class StartupFixture : public AppFixture {
  protected:

@@ -80,6 +80,10 @@ class StartupSettings : public StartupFixture, public ::testing::WithParamInterf
 
 TEST_P(StartupSettings, FillsTheSettingsHoldersAndRunsTheFirstTick) {
   const SettingsCase& c = GetParam();
+  // A case whose host comes from the registry needs one the test can write.
+  if (c.alias && std::string(c.host) == c.alias) {
+    if (const std::string why = NoRegistryStandInReason(); !why.empty()) GTEST_SKIP() << why;
+  }
   if (c.settings) Settings(Sub(c.settings));
   std::vector<std::string> args;
   for (const auto& a : c.args) args.push_back(Sub(a));
@@ -87,7 +91,7 @@ TEST_P(StartupSettings, FillsTheSettingsHoldersAndRunsTheFirstTick) {
   if (c.alias) WriteRegistry(BigBrotherKeys(c.alias, Sub(c.path)));
   // Without an external directory nothing may be published (it would go to "/").
   const bool publishes = std::string(c.dir) == "@BB@";
-  WriteText(bin() + "/" + std::string(c.host) + ".xml",
+  WriteText(bin() + Sep() + std::string(c.host) + ".xml",
             publishes ? "<r><OutputFile name=\"poste\"/></r>" : "<r/>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
 
@@ -101,7 +105,7 @@ TEST_P(StartupSettings, FillsTheSettingsHoldersAndRunsTheFirstTick) {
   // The first tick ran at once and re-armed the timer.
   EXPECT_EQ(form->PreviousRunTime, At(2024, 3, 5, 9, 30, 0));
   EXPECT_TRUE(form->TimerRun.Enabled);
-  EXPECT_TRUE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_TRUE(Exists(bin() + Sep() + "all_clients.xml"));
   EXPECT_EQ(Published("poste"), publishes);
 }
 
@@ -112,7 +116,7 @@ TEST_F(Startup, OpensWithCaptionVersionAndProxyLines) {
   form->cbResultEmail.Checked = form->cbResultWebService.Checked = true;
   form->LastResults.SetValue("Ancien", "&green X");
   Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\nwebproxy=proxy.lan:3128\n");
-  WriteText(bin() + "/POSTE1.xml", "<r/>");
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
 
   ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
   ASSERT_FALSE(form->VersionText().empty());
@@ -123,7 +127,9 @@ TEST_F(Startup, OpensWithCaptionVersionAndProxyLines) {
   EXPECT_FALSE(form->cbResultEmail.Checked);
   EXPECT_FALSE(form->cbResultWebService.Checked);
   EXPECT_EQ(form->LastResults.Count(), 0u);
-  EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Agent, "test_app/" + form->VersionText());
+  // The executable's file name as it is, extension included where it has one.
+  EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Agent,
+            ExtractFileName(exe()) + "/" + form->VersionText());
   EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Proxy, "proxy.lan:3128");
 }
 
@@ -142,12 +148,13 @@ TEST_F(Startup, WithoutBigBrotherTheProgramEndsBeforeAnyTick) {
     EXPECT_EQ(messages, std::vector<std::string>{"Pas de BigBrother d'installé"});
     EXPECT_TRUE(form->TerminateRequested);
     EXPECT_FALSE(form->TimerRun.Enabled);
-    EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+    EXPECT_FALSE(Exists(bin() + Sep() + "all_clients.xml"));
     EXPECT_EQ(form->PreviousRunTime, TDateTime(-1.0));
   }
 }
 
 TEST_F(Startup, ErrorIsLoggedWithItsStepAndLeavesTheTimerOff) {
+  if (const std::string why = NoRegistryStandInReason(); !why.empty()) GTEST_SKIP() << why;
   // A registry export that is not one: the administrator's mistake shows.
   WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n");
   EXPECT_EQ(FormCreate(*form, shell), TStartupResult::StartupError);
@@ -157,7 +164,7 @@ TEST_F(Startup, ErrorIsLoggedWithItsStepAndLeavesTheTimerOff) {
                                      "SOFTWARE]\")"});
   EXPECT_FALSE(form->TerminateRequested);
   EXPECT_FALSE(form->TimerRun.Enabled);
-  EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_FALSE(Exists(bin() + Sep() + "all_clients.xml"));
   EXPECT_TRUE(messages.empty());
 }
 
@@ -177,10 +184,10 @@ std::string CopyWithDamagedVersion(const std::string& to) {
 }
 
 TEST_F(Startup, DamagedVersionRecordIsAStartupErrorOfTheFirstStep) {
-  SetApplicationExeName(CopyWithDamagedVersion(bin() + "/korvane"));
+  SetApplicationExeName(CopyWithDamagedVersion(bin() + Sep() + "korvane"));
   TFormKorvane damaged;
   Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");  // the copy's own settings file
-  WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
 
   EXPECT_EQ(FormCreate(damaged, shell), TStartupResult::StartupError);
   EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{"FormCreate Error (Etape Début):Fixed file "
@@ -188,7 +195,7 @@ TEST_F(Startup, DamagedVersionRecordIsAStartupErrorOfTheFirstStep) {
   EXPECT_TRUE(log->AtLevel(100).empty());  // no "Ouverture" line without a caption
   EXPECT_FALSE(damaged.TerminateRequested);
   EXPECT_FALSE(damaged.TimerRun.Enabled);
-  EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+  EXPECT_FALSE(Exists(bin() + Sep() + "all_clients.xml"));
   EXPECT_FALSE(Published("poste"));
 }
 
@@ -241,6 +248,8 @@ TEST_F(Startup, SettingWithANulByteIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The registry's case needs a registry the test can write (NoRegistryStandInReason).
+    if (!c.registry.empty() && !NoRegistryStandInReason().empty()) continue;
     static_cast<void>(platform::DeleteFile(SettingsFileName()));
     static_cast<void>(platform::DeleteFile(dir.file("registry.reg")));
     if (!c.settings.empty()) Settings(sub(c.settings));
@@ -249,8 +258,8 @@ TEST_F(Startup, SettingWithANulByteIsRefused) {
     for (const auto& a : c.args) args.push_back(sub(a));
     SetCommandLine(args);
     // The file the cut name would reach, and a station file that publishes.
-    WriteText(bb() + "/V", "keep");
-    WriteText(bin() + "/POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
+    WriteText(bb() + Sep() + "V", "keep");
+    WriteText(bin() + Sep() + "POSTE1.xml", "<r><OutputFile name=\"poste\"/></r>");
     form = std::make_unique<TFormKorvane>();
     log->Lines.clear();
     log->Levels.clear();
@@ -258,12 +267,13 @@ TEST_F(Startup, SettingWithANulByteIsRefused) {
     EXPECT_EQ(FormCreate(*form, shell), TStartupResult::StartupError);
     EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{sub("FormCreate Error (Etape " + c.error)});
     EXPECT_FALSE(form->TimerRun.Enabled);
-    EXPECT_EQ(ReadText(bb() + "/V"), "keep");
-    EXPECT_FALSE(Exists(bin() + "/all_clients.xml"));
+    EXPECT_EQ(ReadText(bb() + Sep() + "V"), "keep");
+    EXPECT_FALSE(Exists(bin() + Sep() + "all_clients.xml"));
   }
 }
 
 TEST_F(Startup, RegistryValueOfAnotherTypeIsAStartupError) {
+  if (const std::string why = NoRegistryStandInReason(); !why.empty()) GTEST_SKIP() << why;
   WriteRegistry(
       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quest Software\\BigBrother\\bbnt\\AliasName]\r\n"
       "@=dword:00000001\r\n");
@@ -297,17 +307,17 @@ TEST_F(Startup, SettingsFileIsTheExecutableNameWithIni) {
 }
 
 TEST_F(Startup, GoRightAfterATickRecallsTheLastResultsWithoutPublishing) {
-  WriteText(data() + "/a.log", "x");
+  WriteText(data() + Sep() + "a.log", "x");
   Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
-  WriteText(bin() + "/POSTE1.xml",
+  WriteText(bin() + Sep() + "POSTE1.xml",
             "<r><OutputFile name=\"poste\"><Test Description=\"Fichiers\" type=\"10\"><Path>" +
-                data() + "/*.log</Path></Test></OutputFile></r>");
+                data() + Sep() + "*.log</Path></Test></OutputFile></r>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
   ASSERT_TRUE(Published("poste"));
   const std::string lastResult = form->LastResults.Value("Fichiers");
   ASSERT_NE(lastResult.find("(09:30:00)"), std::string::npos) << lastResult;
-  ASSERT_TRUE(platform::DeleteFile(bb() + "/poste"));
+  ASSERT_TRUE(platform::DeleteFile(bb() + Sep() + "poste"));
   log->Lines.clear();
 
   clock.AdvanceSeconds(5);

@@ -120,8 +120,8 @@ TEST_F(TestStep, ValidationEntriesFollowTheLine) {
   const std::string dirTest =
       "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\">"
       "<Path>" +
-      data() +
-      "/*</Path><LimitYellow>5</LimitYellow>"
+      data() + Sep() +
+      "*</Path><LimitYellow>5</LimitYellow>"
       "<LimitRed>9</LimitRed></Test>";
   Run(dirTest, At(2024, 3, 5, 10, 5, 0), At(2024, 3, 5, 10, 0, 0));
   EXPECT_EQ(form->ListBoxValidation.Value("P"), "True");
@@ -132,7 +132,7 @@ TEST_F(TestStep, ValidationEntriesFollowTheLine) {
   const std::string outOfWindow =
       "<Test Description=\"V\" type=\"10\" ResultatPourValidation=\"P\" "
       "runstart=\"01:00\" runstop=\"02:00\"><Path>" +
-      data() + "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
+      data() + Sep() + "*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>";
   EXPECT_FALSE(Run(outOfWindow, At(2024, 3, 5, 10, 15, 0), At(2024, 3, 5, 10, 10, 0)));
   EXPECT_EQ(form->ListBoxValidation.Value("P"), "True");
   EXPECT_EQ(LastLine().rfind("&green TOTAL FILE(S): V->", 0), 0u) << LastLine();

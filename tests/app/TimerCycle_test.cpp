@@ -8,8 +8,8 @@ namespace {
 
 class TimerCycle : public AppFixture {
  protected:
-  void Station(const std::string& xml) { WriteText(bin() + "/POSTE1.xml", xml); }
-  void Shared(const std::string& xml) { WriteText(bin() + "/all_clients.xml", xml); }
+  void Station(const std::string& xml) { WriteText(bin() + Sep() + "POSTE1.xml", xml); }
+  void Shared(const std::string& xml) { WriteText(bin() + Sep() + "all_clients.xml", xml); }
   size_t Writes() const {
     size_t n = 0;
     for (const auto& l : log->Lines) n += l.rfind("Création du fichier ", 0) == 0;
@@ -18,20 +18,21 @@ class TimerCycle : public AppFixture {
 };
 
 TEST_F(TimerCycle, FirstTickCreatesThePlaceholderAndTakesOverTheInitialFile) {
-  WriteText(bin() + "/korvane_config.xml", "<r><OutputFile name=\"poste\"/></r>");
+  WriteText(bin() + Sep() + "korvane_config.xml", "<r><OutputFile name=\"poste\"/></r>");
   EXPECT_EQ(form->PreviousRunTime, TDateTime(-1.0));
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
 
-  EXPECT_EQ(ReadText(bin() + "/all_clients.xml"), "Fichier Bidon\r\n");
+  EXPECT_EQ(ReadText(bin() + Sep() + "all_clients.xml"), "Fichier Bidon\r\n");
   TDateTime placeholderDate;
-  ASSERT_TRUE(platform::GetFileDate(bin() + "/all_clients.xml", placeholderDate));
+  ASSERT_TRUE(platform::GetFileDate(bin() + Sep() + "all_clients.xml", placeholderDate));
   EXPECT_EQ(DateTimeToStr(placeholderDate), "2010-01-01 00:01:00");
   // The placeholder is not XML: its run fails; the station's file still runs.
   ASSERT_EQ(log->AtLevel(5).size(), 1u);
-  EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:" + bin() + "/all_clients.xml", 0), 0u);
-  EXPECT_FALSE(Exists(bin() + "/korvane_config.xml"));
-  EXPECT_TRUE(Exists(bin() + "/POSTE1.xml"));
+  EXPECT_EQ(
+      log->AtLevel(5)[0].rfind("Erreur sur bGo.Click:" + bin() + Sep() + "all_clients.xml", 0), 0u);
+  EXPECT_FALSE(Exists(bin() + Sep() + "korvane_config.xml"));
+  EXPECT_TRUE(Exists(bin() + Sep() + "POSTE1.xml"));
   EXPECT_TRUE(Published("poste"));
   EXPECT_EQ(form->PreviousRunTime, At(2024, 3, 5, 9, 30, 0));
   EXPECT_EQ(form->LabelLastExecution.Caption, "2024-03-05 09:30:00");
@@ -46,14 +47,14 @@ TEST_F(TimerCycle, MissingStationFileTerminatesAfterTheSharedFileRan) {
   form->TimerRunTimer();
   EXPECT_TRUE(Published("commun"));
   EXPECT_EQ(log->AtLevel(1),
-            std::vector<std::string>{"Erreur: Fichier " + bin() + "/POSTE1.xml absent"});
+            std::vector<std::string>{"Erreur: Fichier " + bin() + Sep() + "POSTE1.xml absent"});
   EXPECT_TRUE(form->TerminateRequested);
 }
 
 TEST_F(TimerCycle, EmptyHostNamesTheStationFileDotXml) {
   form->EditBB_Host.Text = "";
   Shared("<r/>");
-  WriteText(bin() + "/.xml", "<r><OutputFile name=\"anonyme\"/></r>");
+  WriteText(bin() + Sep() + ".xml", "<r><OutputFile name=\"anonyme\"/></r>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
   EXPECT_TRUE(Published("anonyme"));
@@ -61,14 +62,14 @@ TEST_F(TimerCycle, EmptyHostNamesTheStationFileDotXml) {
 }
 
 TEST_F(TimerCycle, PlaceholderThatCannotBeWrittenStopsTheProgram) {
-  SetApplicationExeName(dir.file("no-such-dir/korvane"));
+  SetApplicationExeName(dir.file("no-such-dir") + Sep() + "korvane");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
   ASSERT_EQ(log->AtLevel(5).size(), 1u);
   EXPECT_EQ(
       log->AtLevel(5)[0].rfind("RunTimer Error (Etape Avant Check Config Poste):Impossible de "
                                "créer le fichier " +
-                                   dir.file("no-such-dir") + "/all_clients.xml",
+                                   dir.file("no-such-dir") + Sep() + "all_clients.xml",
                                0),
       0u)
       << log->AtLevel(5)[0];
@@ -80,9 +81,9 @@ TEST_F(TimerCycle, HolidaysAreRenewedForEachFile) {
   Shared(
       "<r><Holidays><j date=\"2024-03-05\" name=\"Commun\"/></Holidays>"
       "<OutputFile name=\"commun\"><Test Description=\"A\" type=\"10\"><Path>" +
-      data() + "/*</Path></Test></OutputFile></r>");
+      data() + Sep() + "*</Path></Test></OutputFile></r>");
   Station("<r><OutputFile name=\"poste\"><Test Description=\"B\" type=\"10\"><Path>" + data() +
-          "/*</Path></Test></OutputFile></r>");
+          Sep() + "*</Path></Test></OutputFile></r>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
   EXPECT_NE(Status("commun").find("NON TESTÉ CAR FÉRIÉ: COMMUN"), std::string::npos);
@@ -94,11 +95,12 @@ TEST_F(TimerCycle, SharedFileRunsBeforeTheStationFile) {
   Shared(
       "<r><validation><Test Description=\"Pre\" type=\"10\" ResultatPourValidation=\"PRE\">"
       "<Path>" +
-      data() +
-      "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>"
+      data() + Sep() +
+      "*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed></Test>"
       "</validation></r>");
   Station("<r><OutputFile name=\"poste\"><Test Description=\"Main\" type=\"10\"><Path>" + data() +
-          "/*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed>"
+          Sep() +
+          "*</Path><LimitYellow>5</LimitYellow><LimitRed>9</LimitRed>"
           "<CheckTestValidation>PRE</CheckTestValidation></Test></OutputFile></r>");
   clock.Set(At(2024, 3, 5, 9, 30, 0));
   form->TimerRunTimer();
@@ -131,7 +133,7 @@ TEST_F(TimerCycle, MalformedStationFileDoesNotStopTheSharedOne) {
   Station("<r><OutputFile name=\"poste\">");
   for (int tick = 0; tick < 3; ++tick) {
     clock.Set(At(2024, 3, 5, 9, 30, 0) + tick * 25 * OneMinute);
-    static_cast<void>(platform::DeleteFile(bb() + "/commun"));  // none before the first tick
+    static_cast<void>(platform::DeleteFile(bb() + Sep() + "commun"));  // none before the first tick
     form->TimerRunTimer();
     EXPECT_TRUE(Published("commun"));
   }

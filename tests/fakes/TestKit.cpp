@@ -1,20 +1,32 @@
 #include "TestKit.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "logging/uApplicationLogger.h"
+#include "platform/FileSystem.h"
 
 namespace korvane::testkit {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string templ = (fs::temp_directory_path() / "korvane-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
+  // A name nobody has taken: creating a directory fails when the name exists.
+  static std::mt19937_64 random{std::random_device{}()};
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("korvane-test-" + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -24,6 +36,14 @@ TempDir::~TempDir() {
        it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const {
+  return path_ + Sep() + name;
+}
+
+std::string Sep() {
+  return std::string(1, platform::kPathDelim);
 }
 
 void WriteText(const std::string& path, const std::string& bytes) {
@@ -40,6 +60,13 @@ std::string ReadText(const std::string& path) {
 
 bool Exists(const std::string& path) {
   return fs::exists(path);
+}
+
+void LinkFile(const std::string& target, const std::string& name) {
+  std::error_code ec;
+  fs::create_symlink(target, name, ec);
+  if (ec) fs::create_hard_link(target, name, ec);
+  if (ec) fs::copy_file(target, name);
 }
 
 RecordingLogger::RecordingLogger(uint8_t niveauMax)

@@ -19,16 +19,23 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path + "/" + name
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // path, the platform's separator, name
+  std::string file(const std::string& name) const;
 
  private:
   std::string path_;
 };
 
+// The platform's path separator as text ("/" on POSIX, "\\" on Windows), for
+// the paths a test puts together the way the agent reads them.
+std::string Sep();
+
 void WriteText(const std::string& path, const std::string& bytes);
 std::string ReadText(const std::string& path);  // empty when missing
 bool Exists(const std::string& path);
+// Gives a file a second name: a symbolic link where the system makes one, else
+// a hard link, else a copy. Throws when none can be made.
+void LinkFile(const std::string& target, const std::string& name);
 
 // Records every line it is given, with the level of each.
 class RecordingLogger : public TLogger {

@@ -1,3 +1,9 @@
+# The window tests drive the X11 build of the window on a virtual X display;
+# the Windows build's window is not tested under Wine yet.
+if(WIN32)
+  return()
+endif()
+
 # The real program in its window, on a virtual display started by the test.
 if(TARGET korvane)
   set(korvane_version

@@ -7,6 +7,7 @@
 #include "logging/uFileLogger.h"
 #include "logging/uMemoryLogger.h"
 #include "logging/uWindowsEventLogger.h"
+#include "platform/FileSystem.h"
 
 namespace korvane {
 namespace {
@@ -188,8 +189,8 @@ TEST_F(AppLoggerConfigTest, FailedLoadsSayWhy) {
        "TApplicationLogger : MemoryLogger : Paramètre MaxLigne doit être un entier", true},
       {"log directory missing, earlier loggers freed",
        one(FileLogger("first.log") + FileLogger("NoDir\\k.log")),
-       "TApplicationLogger : Impossible de créer le fichier " + Path("NoDir/k.log") +
-           ": No such file or directory",
+       "TApplicationLogger : Impossible de créer le fichier " + Path("NoDir") +
+           platform::kPathDelim + "k.log: " + testkit::NoSuchFolderReason(),
        true},
   };
   for (const auto& c : cases) Run(c);

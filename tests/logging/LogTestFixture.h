@@ -3,11 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -15,6 +11,7 @@
 #include "base/StringList.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeStation.h"
+#include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
 #include "platform/Clock.h"
 #include "support/Application.h"
@@ -34,22 +31,6 @@ inline TStringList Params(std::initializer_list<std::string> items) {
   TStringList list;
   for (const auto& item : items) list.Add(item);
   return list;
-}
-
-// Runs `body` in a child process in which no file may grow beyond `limit`
-// bytes, so that a write past it really fails, as on a full disk; the child's
-// exit status is body's result (-1 when the child did not end normally).
-inline int InChildWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-    const rlimit cap{limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(100);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 class LogTest : public ::testing::Test {

@@ -1,13 +1,11 @@
 #include "logging/uApplicationLogger.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "LogTestFixture.h"
-#include "SyslogSink.h"
 #include "logging/uFileLogger.h"
+#include "platform/SystemText.h"
 
 namespace korvane {
 namespace {
@@ -26,7 +24,7 @@ const char* const kBadConfig =
 
 class AppLoggerTest : public LogTest {
  protected:
-  testkit::SyslogSink syslog_{Path("log.sock")};
+  testkit::EventCapture events_{dir_.path()};
 };
 
 TEST_F(AppLoggerTest, AddLoggerRefusesNullAndDuplicates) {
@@ -54,7 +52,8 @@ TEST_F(AppLoggerTest, AFailingLoggerNeverReachesTheCallerNorSilencesTheOthers) {
   EXPECT_NO_THROW(app.Log("one", 1, 0));
   EXPECT_NO_THROW(app.Log("two", 1, 0));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, U8(u8"korvane: logger: Le fichier n'a pas été assigné au FileLogger\n"));
+  EXPECT_EQ(err, platform::ToSystemCodePage(
+                     "korvane: logger: Le fichier n'a pas été assigné au FileLogger\n"));
   EXPECT_EQ(after->Lines, (std::vector<std::string>{"one", "two"}));
 }
 
@@ -83,7 +82,8 @@ TEST_F(AppLoggerTest, WithoutLoggersErrorsGoToStandardErrorWhenAskedTo) {
   };
   EXPECT_EQ(said(), "");
   app.SetStandardErrorFallback(true);
-  EXPECT_EQ(said(), U8(u8"Erreur sur bGo.Click:échec\nPas de BigBrother d'installé\n"));
+  EXPECT_EQ(said(), platform::ToSystemCodePage(
+                        "Erreur sur bGo.Click:échec\nPas de BigBrother d'installé\n"));
   auto rec = std::make_unique<RecordingLogger>();
   RecordingLogger* recorder = rec.get();
   app.AddLogger(std::move(rec));
@@ -108,11 +108,15 @@ TEST_F(AppLoggerTest, AFailedLoadIsReportedOnceAndRetriedAtTheNextTick) {
   const std::string message =
       "TApplicationLogger : TApplicationLogger : Configuration inattendue (TFooLogger)";
   EXPECT_EQ(err, message + "\n");
-  const auto events = syslog_.Received();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].substr(0, 4), "<11>");
-  EXPECT_NE(events[0].find("Korvane[" + std::to_string(::getpid()) + "]: " + message),
-            std::string::npos);
+  // An error event, read back where the system's event log can be read: a
+  // syslog record of severity error from this process.
+  if (events_.Unreadable().empty()) {
+    const auto events = events_.Received();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].substr(0, 4), "<11>");
+    EXPECT_NE(events[0].find("Korvane[" + std::to_string(testkit::ProcessId()) + "]: " + message),
+              std::string::npos);
+  }
   EXPECT_TRUE(app.LoadFailed());
 
   EXPECT_NO_THROW(app.Log("still recorded", 1, 0));
@@ -202,7 +206,7 @@ TEST_F(AppLoggerTest, FirstUseReadsTheConfigurationBesideTheExecutable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* inherited = std::getenv("KORVANE_FIRST_USE_DIR");
   const std::string dir = inherited ? inherited : dir_.path();
-  ::setenv("KORVANE_FIRST_USE_DIR", dir.c_str(), 1);
+  const testkit::ScopedEnv firstUse("KORVANE_FIRST_USE_DIR", dir);
   testkit::WriteText(dir + "/AppLogger.xml", kGoodConfig);
   EXPECT_EXIT(
       {
@@ -212,7 +216,6 @@ TEST_F(AppLoggerTest, FirstUseReadsTheConfigurationBesideTheExecutable) {
         std::exit(AppLogger().LoggerCount() == 1 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
-  ::unsetenv("KORVANE_FIRST_USE_DIR");
   EXPECT_EQ(testkit::ReadText(dir + "/k.log"), "Ouverture Korvane Version 1.0.0.1\r\n");
 }
 

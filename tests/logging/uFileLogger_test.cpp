@@ -4,6 +4,7 @@
 
 #include "LogTestFixture.h"
 #include "base/Exceptions.h"
+#include "platform/SystemText.h"
 
 namespace korvane {
 namespace {
@@ -23,9 +24,9 @@ TEST_F(FileLoggerTest, WritesStampedLinesInTheSystemCodePage) {
   auto logger = Make({"FileName=.\\k.log"}, true, true);
   logger->Log("fCheck: Begin", 200, 0);
   logger->Log("Déconnexion POP a échouée", 5, 0);
-  EXPECT_EQ(Read("k.log"),
-            std::string("2024-03-05 14:07:09.123: [200] fCheck: Begin\r\n") +
-                U8(u8"2024-03-05 14:07:09.123: [005] Déconnexion POP a échouée\r\n"));
+  EXPECT_EQ(Read("k.log"), std::string("2024-03-05 14:07:09.123: [200] fCheck: Begin\r\n") +
+                               platform::ToSystemCodePage(
+                                   "2024-03-05 14:07:09.123: [005] Déconnexion POP a échouée\r\n"));
   EXPECT_EQ(logger->CurrentFileName, Path("k.log"));
 }
 
@@ -129,6 +130,7 @@ TEST_F(FileLoggerTest, ADeletedFileIsCreatedAgainAtTheNextLine) {
 // by appending again, whatever DoAppend says: the lines the log holds survive,
 // and a log the second attempt cannot write to either stays in place.
 TEST_F(FileLoggerTest, ARetriedWriteNeverEmptiesNorRemovesTheLog) {
+  if (const std::string why = testkit::NoFileSizeLimitReason(); !why.empty()) GTEST_SKIP() << why;
   // Room left in the file: none, or too little for the line but enough for it
   // alone, which an emptied file would take.
   const struct {
@@ -143,7 +145,7 @@ TEST_F(FileLoggerTest, ARetriedWriteNeverEmptiesNorRemovesTheLog) {
     logger->Log("held one", 1, 0);
     logger->Log("held two", 1, 0);
     const std::string held = Read("k.log");
-    const int status = InChildWithFileSizeLimit(held.size() + c.room, [&] {
+    const int status = testkit::InChildWithFileSizeLimit(held.size() + c.room, [&] {
       try {
         logger->Log(std::string(200, 'x'), 1, 0);
       } catch (const EInOutError&) {

@@ -132,6 +132,7 @@ TEST_F(MemoryLoggerTest, AFailedBlockIsRaisedAndTheBufferStillEmptied) {
 // As for the file logger: the second attempt at a block appends, so a log that
 // refuses more bytes keeps the blocks it holds, and stays in place.
 TEST_F(MemoryLoggerTest, ARetriedBlockNeverEmptiesNorRemovesTheLog) {
+  if (const std::string why = testkit::NoFileSizeLimitReason(); !why.empty()) GTEST_SKIP() << why;
   // Room left in the file: none, or too little for the line but enough for it
   // alone, which an emptied file would take.
   const struct {
@@ -146,7 +147,7 @@ TEST_F(MemoryLoggerTest, ARetriedBlockNeverEmptiesNorRemovesTheLog) {
     LogMany(*logger, 2, 1);
     const std::string held = Read("m.log");
     ASSERT_EQ(held, "l1\r\nl2\r\n");
-    const int status = InChildWithFileSizeLimit(held.size() + c.room, [&] {
+    const int status = testkit::InChildWithFileSizeLimit(held.size() + c.room, [&] {
       try {
         logger->Log(std::string(200, 'x'), 1, 0);
       } catch (const EInOutError&) {

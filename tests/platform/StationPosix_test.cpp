@@ -7,26 +7,13 @@
 #include <cstring>
 
 #include "base/Win1252.h"
+#include "fakes/SystemKit.h"
 #include "platform/Station.h"
 
 namespace korvane::platform {
 namespace {
 
-// Sets (or, with nullptr, removes) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) old_ = old, had_ = true;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using testkit::ScopedEnv;
 
 // The computer's name as Windows gives it: upper case, without the domain, so
 // that a logger configuration written for a station selects the same loggers.

@@ -3,7 +3,7 @@
 add_test(NAME platform.LocalTimeInParis
          COMMAND test_platform --gtest_filter=LocalTime.CentralEuropeanSummerAndWinterTime)
 set_tests_properties(platform.LocalTimeInParis PROPERTIES LABELS platform
-                     ENVIRONMENT TZ=Europe/Paris)
+                     ENVIRONMENT TZ=Europe/Paris SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # Small Windows programs whose version resources VersionResourceWin32_test.cpp
 # reads, built beside test_platform: fixture_version_NAME.exe, a program that

@@ -1,3 +1,9 @@
+# These tests run the Linux program from shell scripts (signals, /proc,
+# ldd); they are not built for Windows.
+if(WIN32)
+  return()
+endif()
+
 # The real program without a window: its modes, exit statuses and stop signals.
 if(TARGET korvane)
   add_test(NAME program.KorvaneHeadless

@@ -6,6 +6,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeStation.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "support/Application.h"
 #include "support/Global_Utils.h"
 
@@ -114,10 +115,11 @@ TEST(ApplicationNameTest, ExtensionIsDroppedOnlyWhenThereIsOne) {
   EXPECT_EQ(RemoveExtension(ExtractFileName("/opt/x.d/korvane")), "korvane");
 }
 
-TEST(GlobalFileTest, PosixFlavourAgainstTheExecutableDirectory) {
+// The platform's own flavour reads a name against the executable's directory.
+TEST(GlobalFileTest, PlatformFlavourAgainstTheExecutableDirectory) {
   EXPECT_EQ(&GlobalFile(), &GlobalFile());
-  EXPECT_EQ(GlobalFile().GetAbsoluteFileName(".\\AppLogger.xml", "/opt/korvane/"),
-            "/opt/korvane/AppLogger.xml");
+  const std::string exeDir = platform::kPathDelim == '\\' ? "C:\\Prog\\Korvane\\" : "/opt/korvane/";
+  EXPECT_EQ(GlobalFile().GetAbsoluteFileName(".\\AppLogger.xml", exeDir), exeDir + "AppLogger.xml");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
 
 namespace korvane {
@@ -137,6 +138,8 @@ std::vector<std::string> WellFormedCases() {
 }
 
 TEST(XmlFile, MalformedDocumentsAreRefusedLikeAStrictParserDoes) {
+  if (const std::string why = testkit::NoBuildMachineToolsReason(); !why.empty())
+    GTEST_SKIP() << why << " (the native run compares with xmllint)";
   ASSERT_EQ(std::system("xmllint --version >/dev/null 2>&1"), 0) << "xmllint is needed";
   for (const std::string& xml : MalformedCases()) {
     pugi::xml_document doc;

@@ -1,9 +1,8 @@
-#include "logging/uWindowsEventLogger.h"
-
 #include <unistd.h>
 
 #include "LogTestFixture.h"
-#include "SyslogSink.h"
+#include "fakes/posix/SyslogSink.h"
+#include "logging/uWindowsEventLogger.h"
 
 namespace korvane {
 namespace {
