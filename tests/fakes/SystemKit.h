@@ -16,6 +16,10 @@ namespace korvane::testkit {
 // The system's number of this process.
 int ProcessId();
 
+// The file name of the C maths library (holding cos and sin), which every
+// system the agent runs on has.
+std::string SystemMathLibrary();
+
 // Sets a variable of the process's environment; nullptr removes it.
 void SetEnv(const char* name, const char* value);
 

@@ -18,6 +18,10 @@ int ProcessId() {
   return static_cast<int>(::getpid());
 }
 
+std::string SystemMathLibrary() {
+  return "libm.so.6";
+}
+
 void SetEnv(const char* name, const char* value) {
   if (value != nullptr)
     ::setenv(name, value, 1);

@@ -12,6 +12,10 @@ int ProcessId() {
   return static_cast<int>(::GetCurrentProcessId());
 }
 
+std::string SystemMathLibrary() {
+  return "msvcrt.dll";
+}
+
 void SetEnv(const char* name, const char* value) {
   // An empty value removes a variable here: "name=" alone says so.
   ::_putenv_s(name, value != nullptr ? value : "");

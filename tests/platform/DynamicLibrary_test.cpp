@@ -1,0 +1,84 @@
+#include "platform/DynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "fakes/SystemKit.h"
+#include "fakes/TestKit.h"
+
+namespace korvane::platform {
+namespace {
+
+// The C maths library is on every system the agent runs on.
+const std::string kLibm = testkit::SystemMathLibrary();
+
+TEST(DynamicLibraryTest, OpensByNameAndFindsAFunction) {
+  DynamicLibrary lib(kLibm);
+  ASSERT_TRUE(lib.IsOpen()) << lib.Error();
+  auto* cosine = lib.Function<double(double)>("cos");
+  ASSERT_NE(cosine, nullptr) << lib.Error();
+  EXPECT_EQ(cosine(0.0), 1.0);
+  EXPECT_EQ(lib.Error(), "");
+}
+
+TEST(DynamicLibraryTest, AMissingSymbolIsNullWithTheReason) {
+  DynamicLibrary lib(kLibm);
+  ASSERT_TRUE(lib.IsOpen());
+  EXPECT_EQ(lib.Symbol("no_such_function_here"), nullptr);
+  EXPECT_NE(lib.Error().find("no_such_function_here"), std::string::npos) << lib.Error();
+  // A later success does not hide behind the earlier failure.
+  EXPECT_NE(lib.Symbol("sin"), nullptr);
+}
+
+// What cannot be opened is refused with a reason that names it; nothing is
+// open afterwards and every lookup fails.
+struct OpenFailure {
+  const char* Name;
+  std::string Contents;  // written to the file first, unless empty
+  const char* Reason;    // a part of Error()
+};
+
+TEST(DynamicLibraryTest, WhatCannotBeOpenedGivesAReason) {
+  testkit::TempDir dir;
+  const OpenFailure cases[] = {
+      {"missing", "", "missing"},
+      {"garbage", "not a library\n", "garbage"},
+      {"empty", std::string(1, '\0'), "empty"},
+  };
+  for (const OpenFailure& c : cases) {
+    const std::string path = dir.file(ModuleFileName(c.Name));
+    if (!c.Contents.empty()) testkit::WriteText(path, c.Contents);
+    DynamicLibrary lib(path);
+    EXPECT_FALSE(lib.IsOpen()) << c.Name;
+    EXPECT_NE(lib.Error().find(c.Reason), std::string::npos) << c.Name << ": " << lib.Error();
+    EXPECT_EQ(lib.Symbol("cos"), nullptr) << c.Name;
+  }
+}
+
+TEST(DynamicLibraryTest, ANameHoldingANulByteIsRefused) {
+  // Cut at the NUL, the name would be that of a library that exists.
+  DynamicLibrary lib(kLibm + std::string(1, '\0') + "x");
+  EXPECT_FALSE(lib.IsOpen());
+  EXPECT_NE(lib.Error(), "");
+}
+
+TEST(DynamicLibraryTest, OwnershipMovesAndCloseEndsIt) {
+  DynamicLibrary first(kLibm);
+  ASSERT_TRUE(first.IsOpen());
+  DynamicLibrary second(std::move(first));
+  EXPECT_FALSE(first.IsOpen());
+  ASSERT_TRUE(second.IsOpen());
+  DynamicLibrary third;
+  EXPECT_FALSE(third.IsOpen());
+  third = std::move(second);
+  EXPECT_NE(third.Symbol("cos"), nullptr);
+  third.Close();
+  EXPECT_FALSE(third.IsOpen());
+  EXPECT_EQ(third.Symbol("cos"), nullptr);
+  EXPECT_NE(third.Error(), "");
+}
+
+}  // namespace
+}  // namespace korvane::platform
