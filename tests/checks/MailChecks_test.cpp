@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
 #include "fakes/ScriptedServer.h"
+#include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
 
 namespace korvane {
@@ -133,7 +134,8 @@ TEST_F(MailCheckTest, NetworkFailuresAreErrorDetectedLines) {
   const Case cases[] = {
       {"127.0.0.1:" + std::to_string(closed), "",
        "&red TOTAL EMAIL COUNT: BOÎTE: ERROR DETECTED(ESOCKETERROR): CONNEXION À 127.0.0.1:" +
-           std::to_string(closed) + " IMPOSSIBLE : CONNECTION REFUSED LIMITS: Y[10] R[20]"},
+           std::to_string(closed) + " IMPOSSIBLE : " +
+           UpperCase(testkit::ConnectionRefusedReason()) + " LIMITS: Y[10] R[20]"},
       {"127.0.0.1:" + std::to_string(unanswered.Port()),
        "<PopConnectTimeOut>300</PopConnectTimeOut>",
        "&red TOTAL EMAIL COUNT: BOÎTE: ERROR DETECTED(ECONNECTTIMEOUT): PAS DE CONNEXION À "

@@ -66,6 +66,9 @@ std::string NoBuildMachineToolsReason();
 // folder: what the agent's messages then quote.
 std::string NoSuchFolderReason();
 std::string FolderInTheWayReason();
+// The system's text (Windows-1252) for a connection that the peer refused:
+// what the agent's message for it quotes.
+std::string ConnectionRefusedReason();
 
 // Writes a file that the system counts as hidden (on POSIX a name beginning
 // with "."; on Windows the hidden attribute) in `dir`, named after `name`;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fakes/ScriptedServer.h"
+#include "fakes/SystemKit.h"
 
 namespace korvane::platform {
 namespace {
@@ -186,8 +187,8 @@ TEST(TcpConnection, RefusedConnection) {
     ADD_FAILURE() << "connected";
   } catch (const ESocketError& e) {
     EXPECT_STREQ(e.ClassName(), "ESocketError");
-    EXPECT_EQ(std::string(e.what()),
-              "Connexion à 127.0.0.1:" + std::to_string(port) + " impossible : Connection refused");
+    EXPECT_EQ(std::string(e.what()), "Connexion à 127.0.0.1:" + std::to_string(port) +
+                                         " impossible : " + testkit::ConnectionRefusedReason());
   }
   EXPECT_LT(MsSince(start), 1000);
   EXPECT_FALSE(c.IsConnected());

@@ -70,6 +70,10 @@ std::string FolderInTheWayReason() {
   return Utf8ToWin1252(std::strerror(EISDIR));
 }
 
+std::string ConnectionRefusedReason() {
+  return Utf8ToWin1252(std::strerror(ECONNREFUSED));
+}
+
 std::string WriteHiddenFile(const std::string& dir, const std::string& name,
                             const std::string& bytes) {
   const std::string path = dir + "/." + name;

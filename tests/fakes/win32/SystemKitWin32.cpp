@@ -66,6 +66,10 @@ std::string FolderInTheWayReason() {
   return platform::SystemErrorText(::GetLastError());
 }
 
+std::string ConnectionRefusedReason() {
+  return platform::SystemErrorText(WSAECONNREFUSED);
+}
+
 std::string WriteHiddenFile(const std::string& dir, const std::string& name,
                             const std::string& bytes) {
   const std::string path = dir + "\\" + name;

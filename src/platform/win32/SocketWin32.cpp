@@ -1,0 +1,380 @@
+// Sockets over Winsock 2. Winsock is started once, at the first call that
+// needs it, and left running for the life of the process. Waits go through
+// select() on non-blocking sockets, so every one of them ends at its bound;
+// a failed connection attempt shows in select's set of exceptions, as
+// Windows reports it.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "base/NulText.h"
+#include "base/Win1252.h"
+#include "platform/Socket.h"
+#include "platform/win32/Win32Common.h"
+
+namespace korvane::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Starts Winsock the first time; raises ESocketError when the system has none.
+void EnsureWinsock() {
+  static const int rc = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (rc != 0)
+    throw ESocketError("Initialisation de Winsock impossible : " +
+                       SystemErrorText(static_cast<DWORD>(rc)));
+}
+
+std::string LastSocketError() {
+  return SystemErrorText(static_cast<DWORD>(::WSAGetLastError()));
+}
+
+// Sole owner of one socket.
+class UniqueSocket {
+ public:
+  UniqueSocket() = default;
+  explicit UniqueSocket(SOCKET s) : s_(s) {}
+  ~UniqueSocket() { Close(); }
+  UniqueSocket(UniqueSocket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
+  UniqueSocket& operator=(UniqueSocket&& other) noexcept {
+    if (this != &other) {
+      Close();
+      s_ = std::exchange(other.s_, INVALID_SOCKET);
+    }
+    return *this;
+  }
+  UniqueSocket(const UniqueSocket&) = delete;
+  UniqueSocket& operator=(const UniqueSocket&) = delete;
+
+  SOCKET get() const { return s_; }
+  explicit operator bool() const { return s_ != INVALID_SOCKET; }
+  void Close() {
+    if (s_ != INVALID_SOCKET) ::closesocket(std::exchange(s_, INVALID_SOCKET));
+  }
+
+ private:
+  SOCKET s_ = INVALID_SOCKET;
+};
+
+// What is left of a bound that ends at `deadline`, in whole milliseconds
+// rounded up, so that a wait never returns a hair early and loops.
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+SteadyClock::time_point DeadlineIn(int timeoutMs) {
+  return SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+}
+
+enum class Wait { Read, Write, Connect };
+
+// Waits until `s` can be read, written, or its connection attempt ended (set
+// up or failed), at most until `deadline`; false when the time ran out.
+bool WaitUntil(SOCKET s, Wait what, SteadyClock::time_point deadline) {
+  fd_set ready;
+  fd_set failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(s, &ready);
+  FD_SET(s, &failed);
+  const int ms = MillisecondsLeft(deadline);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  const int n =
+      ::select(0, what == Wait::Read ? &ready : nullptr, what == Wait::Read ? nullptr : &ready,
+               what == Wait::Connect ? &failed : nullptr, &tv);
+  return n != 0;  // on a failure of select, the call that follows reports the fault
+}
+
+std::vector<IpAddress> AddressesOf(const ADDRINFOW* list) {
+  std::vector<IpAddress> out;
+  for (const ADDRINFOW* ai = list; ai != nullptr; ai = ai->ai_next) {
+    IpAddress a;
+    if (ai->ai_family == AF_INET) {
+      const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+      std::memcpy(a.bytes.data(), &sin->sin_addr, 4);
+    } else if (ai->ai_family == AF_INET6) {
+      const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
+      a.family = IpAddress::Family::IPv6;
+      std::memcpy(a.bytes.data(), &sin6->sin6_addr, 16);
+    } else {
+      continue;
+    }
+    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  }
+  return out;
+}
+
+// One look-up on a thread of its own. The caller and the thread share this
+// state, so a caller that stops waiting leaves the thread nothing dangling.
+struct Lookup {
+  std::mutex m;
+  std::condition_variable done_cv;
+  bool done = false;
+  int rc = 0;
+  std::vector<IpAddress> addresses;
+};
+
+ADDRINFOW HintsFor(AddressWanted wanted, int flags) {
+  ADDRINFOW hints{};
+  hints.ai_family = wanted == AddressWanted::IPv4Only ? AF_INET : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
+  hints.ai_flags = flags;
+  return hints;
+}
+
+// A Windows-1252 host name as the wide-character name look-up takes it.
+std::wstring WideName(const std::string& host) {
+  const int n =
+      ::MultiByteToWideChar(1252, 0, host.data(), static_cast<int>(host.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(1252, 0, host.data(), static_cast<int>(host.size()), wide.data(), n);
+  return wide;
+}
+
+sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, int& len) {
+  sockaddr_storage ss{};
+  if (a.family == IpAddress::Family::IPv4) {
+    auto* sin = reinterpret_cast<sockaddr_in*>(&ss);
+    sin->sin_family = AF_INET;
+    sin->sin_port = htons(port);
+    std::memcpy(&sin->sin_addr, a.bytes.data(), 4);
+    len = sizeof(sockaddr_in);
+  } else {
+    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    sin6->sin6_family = AF_INET6;
+    sin6->sin6_port = htons(port);
+    std::memcpy(&sin6->sin6_addr, a.bytes.data(), 16);
+    len = sizeof(sockaddr_in6);
+  }
+  return ss;
+}
+
+// "host:port", with an IPv6 address in brackets so that its port stands apart.
+std::string Endpoint(const std::string& host, uint16_t port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+bool WouldBlock(int err) {
+  return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS;
+}
+
+}  // namespace
+
+std::string IpAddress::ToString() const {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int af = family == Family::IPv4 ? AF_INET : AF_INET6;
+  if (::inet_ntop(af, bytes.data(), text, sizeof text) == nullptr) return std::string();
+  return text;
+}
+
+std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, AddressWanted wanted) {
+  if (HasNul(host)) throw EHostNotFound(NulRefused("le nom d'hôte " + ShowNul(host)));
+  if (host.empty()) throw EHostNotFound("Nom d'hôte vide");
+  try {
+    EnsureWinsock();
+  } catch (const ESocketError& e) {
+    throw EHostNotFound("Résolution du nom " + host + " impossible : " + e.what());
+  }
+  const std::wstring name = WideName(host);
+
+  // An address written as digits needs no name server.
+  ADDRINFOW* list = nullptr;
+  ADDRINFOW hints = HintsFor(wanted, AI_NUMERICHOST);
+  if (::GetAddrInfoW(name.c_str(), nullptr, &hints, &list) == 0) {
+    std::vector<IpAddress> out = AddressesOf(list);
+    ::FreeAddrInfoW(list);
+    if (!out.empty()) return out;
+  }
+
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, name, wanted] {
+      ADDRINFOW* found = nullptr;
+      const ADDRINFOW h = HintsFor(wanted, 0);
+      const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &h, &found);
+      std::vector<IpAddress> addresses;
+      if (rc == 0) {
+        addresses = AddressesOf(found);
+        ::FreeAddrInfoW(found);
+      }
+      std::lock_guard<std::mutex> lock(lookup->m);
+      lookup->rc = rc;
+      lookup->addresses = std::move(addresses);
+      lookup->done = true;
+      lookup->done_cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    throw EHostNotFound("Résolution du nom " + host + " impossible : " + Utf8ToWin1252(e.what()));
+  }
+
+  std::unique_lock<std::mutex> lock(lookup->m);
+  const bool done =
+      lookup->done_cv.wait_until(lock, DeadlineIn(timeoutMs), [&] { return lookup->done; });
+  if (!done)
+    throw EHostNotFound("Pas de réponse à la résolution du nom " + host + " en " +
+                        std::to_string(timeoutMs) + " ms");
+  if (lookup->rc != 0)
+    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (" +
+                        SystemErrorText(static_cast<DWORD>(lookup->rc)) + ")");
+  if (lookup->addresses.empty())
+    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (aucune adresse)");
+  return std::move(lookup->addresses);
+}
+
+struct TcpConnection::Impl {
+  UniqueSocket socket;
+  std::string host;    // for messages: "host:port"
+  std::string buffer;  // received, not yet handed out
+};
+
+TcpConnection::TcpConnection() : impl_(std::make_unique<Impl>()) {}
+TcpConnection::~TcpConnection() = default;
+TcpConnection::TcpConnection(TcpConnection&&) noexcept = default;
+TcpConnection& TcpConnection::operator=(TcpConnection&&) noexcept = default;
+
+bool TcpConnection::IsConnected() const {
+  return impl_ && static_cast<bool>(impl_->socket);
+}
+
+void TcpConnection::Close() {
+  if (!impl_) return;
+  impl_->socket.Close();
+  impl_->buffer.clear();
+}
+
+void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress>& addresses,
+                            uint16_t port, int timeoutMs) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Close();
+  impl_->host = Endpoint(host, port);
+  EnsureWinsock();
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string lastFailure = "aucune adresse";
+  bool timedOut = false;
+
+  for (const IpAddress& address : addresses) {
+    if (MillisecondsLeft(deadline) == 0) {
+      timedOut = true;
+      break;
+    }
+    const int af = address.family == IpAddress::Family::IPv4 ? AF_INET : AF_INET6;
+    UniqueSocket s(
+        ::WSASocketW(af, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+    if (!s) {
+      lastFailure = LastSocketError();
+      continue;
+    }
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) {
+      lastFailure = LastSocketError();
+      continue;
+    }
+    int len = 0;
+    const sockaddr_storage sa = SocketAddress(address, port, len);
+    int err = 0;
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), len) != 0) {
+      err = ::WSAGetLastError();
+      if (WouldBlock(err)) {
+        if (!WaitUntil(s.get(), Wait::Connect, deadline)) {
+          timedOut = true;
+          break;
+        }
+        int errLen = sizeof err;
+        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen) !=
+            0)
+          err = ::WSAGetLastError();
+      }
+    }
+    if (err == 0) {
+      impl_->socket = std::move(s);
+      return;
+    }
+    lastFailure = SystemErrorText(static_cast<DWORD>(err));
+  }
+  if (timedOut)
+    throw EConnectTimeout("Pas de connexion à " + impl_->host + " en " + std::to_string(timeoutMs) +
+                          " ms");
+  throw ESocketError("Connexion à " + impl_->host + " impossible : " + lastFailure);
+}
+
+void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
+  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  const auto deadline = DeadlineIn(timeoutMs);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 30));
+    const int n = ::send(impl_->socket.get(), bytes.data() + done, chunk, 0);
+    if (n != SOCKET_ERROR) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    const int err = ::WSAGetLastError();
+    if (WouldBlock(err) && WaitUntil(impl_->socket.get(), Wait::Write, deadline)) continue;
+    Close();
+    if (WouldBlock(err))
+      throw ESocketError("Envoi vers " + impl_->host + " bloqué plus de " +
+                         std::to_string(timeoutMs) + " ms");
+    throw ESocketError("Envoi vers " + impl_->host +
+                       " impossible : " + SystemErrorText(static_cast<DWORD>(err)));
+  }
+}
+
+std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
+  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string& buf = impl_->buffer;
+  size_t scanned = 0;
+  for (;;) {
+    const size_t lf = buf.find('\n', scanned);
+    // Without an LF yet, a CR at the end may still belong to the line's end.
+    size_t length = buf.size() > 0 && buf.back() == '\r' ? buf.size() - 1 : buf.size();
+    if (lf != std::string::npos) length = lf > 0 && buf[lf - 1] == '\r' ? lf - 1 : lf;
+    if (length > maxLength) {
+      Close();
+      throw ESocketError("Réponse de " + impl_->host + " trop longue (plus de " +
+                         std::to_string(maxLength) + " octets)");
+    }
+    if (lf != std::string::npos) {
+      std::string line = buf.substr(0, length);
+      buf.erase(0, lf + 1);
+      return line;
+    }
+    scanned = buf.size();
+    if (!WaitUntil(impl_->socket.get(), Wait::Read, deadline)) {
+      Close();
+      throw EReadTimeout("Pas de réponse de " + impl_->host + " en " + std::to_string(timeoutMs) +
+                         " ms");
+    }
+    char chunk[1024];
+    const int n = ::recv(impl_->socket.get(), chunk, sizeof chunk, 0);
+    if (n > 0) {
+      buf.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) {
+      Close();
+      throw EConnectionClosed("Connexion fermée par " + impl_->host);
+    }
+    const int err = ::WSAGetLastError();
+    if (WouldBlock(err) || err == WSAEINTR) continue;
+    Close();
+    throw ESocketError("Lecture depuis " + impl_->host +
+                       " impossible : " + SystemErrorText(static_cast<DWORD>(err)));
+  }
+}
+
+}  // namespace korvane::platform
