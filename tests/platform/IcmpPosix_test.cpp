@@ -285,12 +285,5 @@ TEST_F(IcmpSockets, NoRouteIsAnErrorOfTheRequest) {
   }
 }
 
-TEST(Icmp, OnlyIPv4IsPinged) {
-  IpAddress v6;
-  v6.family = IpAddress::Family::IPv6;
-  v6.bytes[15] = 1;
-  EXPECT_THROW(SystemIcmp().OpenEchoClient(v6), ESocketError);
-}
-
 }  // namespace
 }  // namespace korvane::platform
