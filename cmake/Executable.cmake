@@ -36,6 +36,14 @@ if(WIN32)
                       -Wl,--exclude-libs,libgcc.a:libgcc_eh.a:libstdc++.a:libwinpthread.a)
 endif()
 korvane_add_versioned(korvane)
+# The program file the window module is bound to by name (ViewLoader.cpp):
+# on Windows the executable whose import library the module links; elsewhere
+# none, the module binding to whichever program loads it.
+if(WIN32)
+  target_compile_definitions(korvane PRIVATE KORVANE_VIEW_HOST="$<TARGET_FILE_NAME:korvane>")
+else()
+  target_compile_definitions(korvane PRIVATE KORVANE_VIEW_HOST="")
+endif()
 
 # The window module, beside the executable: korvane_view.so (korvane_view.dll
 # on Windows). It links FLTK and nothing of ours. Here every symbol of the agent

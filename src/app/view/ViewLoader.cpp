@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/view/ViewModule.h"
+#include "base/Win1252.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Display.h"
 #include "platform/DynamicLibrary.h"
@@ -24,7 +25,16 @@ void ReportNoWindow(const std::string& reason) {
 std::optional<int> RunInWindow(TFormKorvane& form, TStartupShell& shell,
                                platform::StopSignals& stop) {
   if (!platform::DisplayConfigured()) return std::nullopt;
-  const std::string path = ApplicationExeDir() + platform::ModuleFileName(kViewModuleName);
+  const std::string file = platform::ModuleFileName(kViewModuleName);
+  // Where a module is bound to its program by the program's file name (a
+  // Windows DLL to the executable whose import library it links), a program
+  // renamed would have the system load a stranger under that name instead.
+  const std::string host = KORVANE_VIEW_HOST;
+  if (!host.empty() && !SameText(ExtractFileName(ApplicationExeName()), host)) {
+    ReportNoWindow("le module " + file + " ne sert que le programme " + host);
+    return std::nullopt;
+  }
+  const std::string path = ApplicationExeDir() + file;
   platform::DynamicLibrary module(path);
   TViewEntry* entry = module.IsOpen() ? module.Function<TViewEntry>(kViewEntryName) : nullptr;
   if (entry == nullptr) {
