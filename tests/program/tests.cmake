@@ -1,4 +1,13 @@
-# These tests run the Linux program from shell scripts (signals, /proc,
+# Windows, under Wine: the window module loads into the program, and a renamed
+# program, to which the module is not bound, runs without it.
+if(WIN32 AND TARGET korvane)
+  add_test(NAME program.WindowModuleWin32
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_module_win32_test.sh
+                   $<TARGET_FILE:korvane> $<TARGET_FILE:korvane_view> ${CMAKE_BINARY_DIR}/wine)
+  set_tests_properties(program.WindowModuleWin32 PROPERTIES LABELS program TIMEOUT 240)
+endif()
+
+# The tests below run the Linux program from shell scripts (signals, /proc,
 # ldd); they are not built for Windows.
 if(WIN32)
   return()
