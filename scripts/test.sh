@@ -21,6 +21,7 @@ peers_root="${build_dir}/peers"
 export KORVANE_PEERS_DIR="$peers_root"
 started=()
 peer_failed=0
+peer_keys=()  # the settings the peers gave, as "env -u" arguments
 
 stop_by_pid() {
   local pidfile="$1" pid
@@ -64,6 +65,7 @@ for script in "${root}"/tests/peers/*.sh; do
     while IFS='=' read -r key value; do
       case "$key" in '' | \#*) continue ;; esac
       export "${key}=${value}"
+      peer_keys+=(-u "$key")
     done <"${dir}/env"
   fi
 done
@@ -75,13 +77,40 @@ status=0
 ctest_log="${build_dir}/ctest.log"
 ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 </dev/null 2>&1 |
   tee "$ctest_log" || status=$?
-# ctest's own count, repeated last as a plain "N passed, N failed" line.
-summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1 || true)"
-if [ -n "$summary" ]; then
-  failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
-  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")"
-  echo "$((total - failed)) passed, ${failed} failed"
+# ctest's own count as "N passed, N failed".
+count() {
+  local summary
+  summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true)"
+  [ -n "$summary" ] || return 0
+  failed_n="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  passed_n="$(($(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary") - failed_n))"
+}
+failed_n=0 passed_n=0
+count "$ctest_log"
+linux_line="Linux: ${passed_n} passed, ${failed_n} failed"
+total_passed=$passed_n total_failed=$failed_n
+
+# The same sources built for Windows, their tests run under Wine
+# (KORVANE_SKIP_WINDOWS=1 leaves them out).
+windows_line=""
+if [ "${KORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
+  win_build="${KORVANE_WIN_BUILD_DIR:-${root}/build-windows}"
+  win_status=0
+  # The peers run on Linux for the Linux tests; the Windows tests are not
+  # given their settings, and skip what needs them.
+  env "${peer_keys[@]+"${peer_keys[@]}"}" bash "$root/scripts/test-windows.sh" || win_status=$?
+  failed_n=0 passed_n=0
+  [ -f "${win_build}/ctest.log" ] && count "${win_build}/ctest.log"
+  windows_line="Windows (Wine): ${passed_n} passed, ${failed_n} failed"
+  total_passed=$((total_passed + passed_n)) total_failed=$((total_failed + failed_n))
+  if [ "$win_status" -ne 0 ]; then
+    status=1
+    [ "$failed_n" -gt 0 ] || windows_line="${windows_line} (the Windows build or test run failed)"
+  fi
 fi
+echo "$linux_line"
+[ -z "$windows_line" ] || echo "$windows_line"
+echo "${total_passed} passed, ${total_failed} failed"
 if [ "$status" -eq 0 ] && [ "$peer_failed" -ne 0 ]; then
   status=1
 fi

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows executable and its tests (scripts/build-windows.sh)
+# and runs every test under Wine. The Linux-only peers (Dovecot) are not asked
+# of the Windows tests: they skip the tests that need one. Ends with ctest's
+# count as a plain "N passed, N failed" line, and ctest's status.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${KORVANE_WIN_BUILD_DIR:-${root}/build-windows}"
+export KORVANE_WIN_BUILD_DIR="$build_dir"
+
+bash "$root/scripts/build-windows.sh"
+
+status=0
+ctest_log="${build_dir}/ctest.log"
+env -u KORVANE_PEERS_DIR ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 \
+  </dev/null 2>&1 | tee "$ctest_log" || status=$?
+summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1 || true)"
+if [ -n "$summary" ]; then
+  failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")"
+  echo "$((total - failed)) passed, ${failed} failed"
+elif [ "$status" -eq 0 ]; then
+  status=1  # no count: the tests did not run
+fi
+exit "$status"
