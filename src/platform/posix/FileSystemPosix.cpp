@@ -15,6 +15,7 @@
 #include "base/Win1252.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
+#include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
@@ -44,10 +45,6 @@ std::string NativeOrRaise(const std::string& path) {
   return std::move(*native);
 }
 
-std::string ErrorText(int err) {
-  return Utf8ToWin1252(std::strerror(err));
-}
-
 bool StatOf(const std::string& path, struct stat& st) {
   const std::optional<std::string> native = Native(path);
   return native && ::stat(native->c_str(), &st) == 0;
@@ -60,7 +57,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     if (n < 0) {
       const int err = errno;
       if (err == EINTR) continue;
-      throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrorText(err));
+      throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrnoText(err));
     }
     done += static_cast<size_t>(n);
   }
@@ -71,7 +68,7 @@ void WriteFd(UniqueFd fd, std::string_view bytes, const std::string& path) {
   WriteAll(fd.get(), bytes, path);
   if (fd.Close() != 0) {
     const int err = errno;
-    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrorText(err));
+    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrnoText(err));
   }
 }
 
@@ -80,7 +77,7 @@ void WriteOpened(UniqueFd fd, const std::string& native, std::string_view bytes,
                  const std::string& path) {
   if (!fd) {
     const int err = errno;
-    throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrorText(err));
+    throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrnoText(err));
   }
   try {
     WriteFd(std::move(fd), bytes, path);
@@ -123,7 +120,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::string* re
   }
   if (::rename(source->c_str(), target->c_str()) == 0) return true;
   const int err = errno;
-  if (reason) *reason = ErrorText(err);
+  if (reason) *reason = ErrnoText(err);
   return false;
 }
 
@@ -183,7 +180,7 @@ void AppendFile(const std::string& path, std::string_view bytes) {
                      O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!fd) {
     const int err = errno;
-    throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrorText(err));
+    throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrnoText(err));
   }
   WriteFd(std::move(fd), bytes, path);
 }
