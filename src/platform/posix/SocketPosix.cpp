@@ -15,6 +15,7 @@
 
 #include "base/NulText.h"
 #include "base/Win1252.h"
+#include "platform/Deadline.h"
 #include "platform/Socket.h"
 #include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
@@ -22,20 +23,6 @@
 namespace korvane::platform {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-// What is left of a bound that ends at `deadline`, in whole milliseconds
-// rounded up, so that a poll never returns a hair early and loops.
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-  const auto left = deadline - SteadyClock::now();
-  if (left <= SteadyClock::duration::zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
-SteadyClock::time_point DeadlineIn(int timeoutMs) {
-  return SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-}
 
 // Waits for `events` on `fd` until `deadline`; false when the time ran out.
 bool PollUntil(int fd, short events, SteadyClock::time_point deadline) {

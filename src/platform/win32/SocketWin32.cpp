@@ -16,14 +16,13 @@
 
 #include "base/NulText.h"
 #include "base/Win1252.h"
+#include "platform/Deadline.h"
 #include "platform/Socket.h"
 #include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Starts Winsock the first time; raises ESocketError when the system has none.
 void EnsureWinsock() {
@@ -66,18 +65,6 @@ class UniqueSocket {
  private:
   SOCKET s_ = INVALID_SOCKET;
 };
-
-// What is left of a bound that ends at `deadline`, in whole milliseconds
-// rounded up, so that a wait never returns a hair early and loops.
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-  const auto left = deadline - SteadyClock::now();
-  if (left <= SteadyClock::duration::zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
-SteadyClock::time_point DeadlineIn(int timeoutMs) {
-  return SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-}
 
 enum class Wait { Read, Write, Connect };
 
