@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Firebird 3 on 127.0.0.1 for the database checks' integration tests.
+#   firebird.sh start DIR   sets the SYSDBA password of the tests, starts the
+#                           server, creates the test databases, writes DIR/pid
+#                           and DIR/env
+#   firebird.sh stop DIR    stops it by the process id in DIR/pid
+#
+# The installed server (Debian's firebird.conf: port 3050, loopback only) runs
+# in the foreground as user firebird. Before it starts, the security database
+# is opened directly (embedded, as user firebird) to give SYSDBA the tests'
+# password and to remove the user KORVANE, so that the agent's repair of a
+# refused login meets a server where its user does not exist yet.
+#
+# Databases under DIR/db (owned by firebird, as the server requires):
+#   test.fdb  role ROLE_ADMINISTRATEUR; table CLIENTS (ID, NOM) with the rows
+#             (1, 'a ') and (2, 'b'); table VIDE without rows; user LECTEUR
+#             holds the role
+#   shut.fdb  shut down (gfix -shut full), for the offline-database message
+set -euo pipefail
+
+action="${1:?usage: firebird.sh start|stop DIR}"
+dir="$(realpath -m "${2:?usage: firebird.sh start|stop DIR}")"
+port=3050
+sysdba_password="${KORVANE_FB_SYSDBA_PASSWORD:-Sysdba7pwd}"
+reader_password="Lecteur7pw"
+security_db=/var/lib/firebird/3.0/system/security3.fdb
+
+as_firebird() { setpriv --reuid firebird --regid firebird --init-groups "$@"; }
+
+stop() {
+  [ -s "$dir/pid" ] || return 0
+  local pid
+  pid="$(cat "$dir/pid")"
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+start() {
+  [ -x /usr/sbin/firebird ] && command -v isql-fb >/dev/null && command -v gfix >/dev/null || {
+    echo "firebird is not installed (scripts/packages.txt: firebird3.0-server, firebird3.0-utils)" >&2
+    exit 1
+  }
+  if ss -Hltn "sport = :$port" | grep -q .; then
+    echo "port $port is already in use" >&2
+    exit 1
+  fi
+  mkdir -p "$dir/db"
+  chmod 755 "$dir"
+  chown firebird:firebird "$dir/db"
+
+  # The server holds the security database exclusively while it runs, so the
+  # accounts are set before it starts.
+  cat >"$dir/security.sql" <<EOF
+CREATE OR ALTER USER SYSDBA PASSWORD '$sysdba_password' USING PLUGIN Srp;
+CREATE OR ALTER USER KORVANE PASSWORD 'Removed000' USING PLUGIN Srp;
+DROP USER KORVANE USING PLUGIN Srp;
+CREATE OR ALTER USER LECTEUR PASSWORD '$reader_password' USING PLUGIN Srp;
+COMMIT;
+EOF
+  chmod 644 "$dir/security.sql"
+  (cd /tmp && as_firebird isql-fb -q -user SYSDBA -i "$dir/security.sql" "$security_db")
+
+  as_firebird /usr/sbin/firebird &
+  echo $! >"$dir/pid"
+  local ready=0
+  for _ in $(seq 1 100); do
+    if ss -Hltn "sport = :$port" | grep -q .; then
+      ready=1
+      break
+    fi
+    kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ "$ready" -ne 1 ]; then
+    echo "firebird did not start listening on port $port" >&2
+    exit 1
+  fi
+
+  cat >"$dir/init.sql" <<EOF
+CREATE DATABASE 'localhost:$dir/db/test.fdb' USER 'SYSDBA' PASSWORD '$sysdba_password'
+  DEFAULT CHARACTER SET ISO8859_1;
+CREATE ROLE ROLE_ADMINISTRATEUR;
+CREATE TABLE CLIENTS (ID INTEGER, NOM VARCHAR(20));
+CREATE TABLE VIDE (ID INTEGER);
+INSERT INTO CLIENTS VALUES (1, 'a ');
+INSERT INTO CLIENTS VALUES (2, 'b');
+GRANT ALL ON CLIENTS TO ROLE ROLE_ADMINISTRATEUR;
+GRANT ALL ON VIDE TO ROLE ROLE_ADMINISTRATEUR;
+GRANT ROLE_ADMINISTRATEUR TO LECTEUR;
+COMMIT;
+CREATE DATABASE 'localhost:$dir/db/shut.fdb' USER 'SYSDBA' PASSWORD '$sysdba_password'
+  DEFAULT CHARACTER SET ISO8859_1;
+COMMIT;
+EOF
+  isql-fb -q -i "$dir/init.sql"
+  gfix -shut full -force 0 -user SYSDBA -password "$sysdba_password" "localhost:$dir/db/shut.fdb"
+
+  cat >"$dir/env" <<EOF
+KORVANE_FB_HOST=localhost
+KORVANE_FB_PORT=$port
+KORVANE_FB_DATABASE=$dir/db/test.fdb
+KORVANE_FB_SHUT_DATABASE=$dir/db/shut.fdb
+KORVANE_FB_SYSDBA_PASSWORD=$sysdba_password
+KORVANE_FB_READER_USER=LECTEUR
+KORVANE_FB_READER_PASSWORD=$reader_password
+EOF
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *)
+    echo "usage: firebird.sh start|stop DIR" >&2
+    exit 2
+    ;;
+esac
