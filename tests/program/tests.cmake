@@ -5,6 +5,18 @@ if(WIN32 AND TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_module_win32_test.sh
                    $<TARGET_FILE:korvane> $<TARGET_FILE:korvane_view> ${CMAKE_BINARY_DIR}/wine)
   set_tests_properties(program.WindowModuleWin32 PROPERTIES LABELS program TIMEOUT 240)
+
+  # korvane.exe --once on a station set up through the Big Brother client's
+  # registry keys: the golden status file of checks over hidden and system
+  # files, the version of the resource, and the events reported. The station
+  # has a Wine prefix of its own, where the client's keys are set.
+  set(korvane_version
+      "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+  add_test(NAME program.KorvaneOnceWin32
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program_win32_test.sh $<TARGET_FILE:korvane>
+                   ${korvane_version} ${CMAKE_BINARY_DIR}/wine-program
+                   ${CMAKE_CURRENT_LIST_DIR}/golden)
+  set_tests_properties(program.KorvaneOnceWin32 PROPERTIES LABELS program TIMEOUT 240)
 endif()
 
 # The tests below run the Linux program from shell scripts (signals, /proc,
