@@ -39,8 +39,14 @@ PARAM = {
 TAG = f"smoke{os.getpid()}"
 
 
-def envelope(operation, name, attachment_cid=None):
+def envelope(operation, name, attachment_cid=None, multi_ref=False):
+    """The request's envelope. With multi_ref, the Attachment element refers to
+    a separate element under Body, which refers to the MIME part."""
     attachment = f'<Attachment href="cid:{attachment_cid}"/>' if attachment_cid else ""
+    separate = ""
+    if attachment_cid and multi_ref:
+        attachment = '<Attachment href="#1"/>'
+        separate = f'<NS2:Attachment id="1" xmlns:NS2="{NS}" href="cid:{attachment_cid}"/>'
     return (
         '<?xml version="1.0" encoding="UTF-8"?>'
         '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"'
@@ -50,7 +56,7 @@ def envelope(operation, name, attachment_cid=None):
         '<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">'
         f'<NS1:{operation} xmlns:NS1="{NS}">'
         f'<{PARAM[operation]} xsi:type="xsd:string">{name}</{PARAM[operation]}>'
-        f"{attachment}</NS1:{operation}></SOAP-ENV:Body></SOAP-ENV:Envelope>"
+        f"{attachment}</NS1:{operation}>{separate}</SOAP-ENV:Body></SOAP-ENV:Envelope>"
     ).encode("utf-8")
 
 
@@ -60,7 +66,8 @@ class Service:
     def __init__(self, host, port, directory):
         self.host, self.port, self.dir = host, port, directory
 
-    def post(self, operation, name, attachment=None, path=PATH, action=None, timeout=30):
+    def post(self, operation, name, attachment=None, path=PATH, action=None, timeout=30,
+             multi_ref=False):
         """Posts one call; returns (HTTP status, content type, body bytes)."""
         headers = {
             "SOAPAction": action if action is not None else f'"{NS}#{operation}"',
@@ -74,7 +81,7 @@ class Service:
             body = (
                 f"--{boundary}\r\nContent-Type: text/xml; charset=utf-8\r\n"
                 "Content-ID: <envelope>\r\n\r\n".encode()
-                + envelope(operation, name, cid)
+                + envelope(operation, name, cid, multi_ref)
                 + f"\r\n--{boundary}\r\nContent-Type: application/octet-stream\r\n"
                 f"Content-Transfer-Encoding: binary\r\nContent-ID: <{cid}>\r\n\r\n".encode()
                 + attachment
@@ -91,8 +98,8 @@ class Service:
         finally:
             conn.close()
 
-    def result(self, operation, name, attachment=None):
-        status, _, body = self.post(operation, name, attachment)
+    def result(self, operation, name, attachment=None, multi_ref=False):
+        status, _, body = self.post(operation, name, attachment, multi_ref=multi_ref)
         if status != 200:
             raise AssertionError(f"{operation}: HTTP {status}: {body!r}")
         match = re.search(rb"<return[^>]*>(.*?)</return>", body, re.S)
@@ -141,8 +148,9 @@ def download(service, name):
     raise AssertionError(f"no part for {href} in {body!r}")
 
 
-def requests_for(service, operation, needle):
-    """The captured requests of OPERATION whose bytes contain NEEDLE."""
+def requests_for(service, operation, name):
+    """The captured requests of OPERATION whose file name parameter is NAME."""
+    needle = b">" + name + b"<"
     found = []
     directory = os.path.join(service.dir, "requests")
     for entry in sorted(os.listdir(directory)):
@@ -226,6 +234,34 @@ class SharedServiceTest(unittest.TestCase):
         self.assertIn(f'\r\nSOAPAction: "{NS}#SendResultFileToServer"'.encode(), head)
         self.assertIn(b"\r\nContent-Type: multipart/related;", head)
         self.assertIn(data, body)
+
+    def test_attachment_as_a_separate_multi_reference_element(self):
+        name = f"20240315143000_SRV01_WSBB_.{TAG}-multiref"
+        data = b"&red multi-reference\r\n"
+        self.assertEqual(
+            self.service.result("SendResultFileToServer", name, attachment=data, multi_ref=True),
+            "true",
+        )
+        with open(self.service.file("results", name), "rb") as f:
+            self.assertEqual(f.read(), data)
+
+    def test_attachment_sent_inline_is_refused(self):
+        # Base64 inside the envelope instead of a MIME part.
+        body = envelope("SendResultFileToServer", f"{TAG}-inline").replace(
+            b"</FileName>", b'</FileName><Attachment xsi:type="xsd:base64Binary">eA==</Attachment>'
+        )
+        conn = http.client.HTTPConnection(self.service.host, self.service.port, timeout=30)
+        try:
+            conn.request("POST", PATH, body=body, headers={
+                "Content-Type": "text/xml",
+                "SOAPAction": f'"{NS}#SendResultFileToServer"',
+            })
+            response = conn.getresponse()
+            self.assertEqual(response.status, 500)
+            self.assertIn(b"not a MIME part", response.read())
+        finally:
+            conn.close()
+        self.assertFalse(os.path.exists(self.service.file("results", f"{TAG}-inline")))
 
     def test_every_request_is_captured_as_received(self):
         name = f"{TAG}-captured.xml"
