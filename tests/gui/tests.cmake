@@ -1,5 +1,6 @@
 # The window tests drive the X11 build of the window on a virtual X display;
-# the Windows build's window is not tested under Wine yet.
+# the Windows build's window is tested under Wine by tests/program
+# (program.KorvaneWindowWin32).
 if(WIN32)
   return()
 endif()

@@ -17,6 +17,16 @@ if(WIN32 AND TARGET korvane)
                    ${korvane_version} ${CMAKE_BINARY_DIR}/wine-program
                    ${CMAKE_CURRENT_LIST_DIR}/golden)
   set_tests_properties(program.KorvaneOnceWin32 PROPERTIES LABELS program TIMEOUT 240)
+
+  # korvane.exe in its window on a virtual display: caption, size, minimised
+  # start, Go, the close box, and a screenshot. It picks a display number, as
+  # the Linux window tests do: one at a time.
+  add_test(NAME program.KorvaneWindowWin32
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_win32_test.sh $<TARGET_FILE:korvane>
+                   $<TARGET_FILE:korvane_view> ${korvane_version} ${CMAKE_BINARY_DIR}/wine
+                   ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(program.KorvaneWindowWin32 PROPERTIES LABELS program TIMEOUT 240
+                       RESOURCE_LOCK xvfb)
 endif()
 
 # The tests below run the Linux program from shell scripts (signals, /proc,
