@@ -5,22 +5,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
-#include "base/NulText.h"
 #include "base/Win1252.h"
 #include "platform/Deadline.h"
 #include "platform/Socket.h"
+#include "platform/SocketCommon.h"
 #include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
+
+using namespace socket_common;
 
 namespace {
 
@@ -49,7 +46,7 @@ std::vector<IpAddress> AddressesOf(const addrinfo* list) {
     } else {
       continue;
     }
-    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    AddOnce(out, a);
   }
   return out;
 }
@@ -58,17 +55,6 @@ std::string LookupFailure(int rc, int err) {
   if (rc == EAI_SYSTEM) return ErrnoText(err);
   return Utf8ToWin1252(::gai_strerror(rc));
 }
-
-// One look-up on a thread of its own. The caller and the thread share this
-// state, so a caller that stops waiting leaves the thread nothing dangling.
-struct Lookup {
-  std::mutex m;
-  std::condition_variable done_cv;
-  bool done = false;
-  int rc = 0;
-  int err = 0;
-  std::vector<IpAddress> addresses;
-};
 
 addrinfo HintsFor(AddressWanted wanted, int flags) {
   addrinfo hints{};
@@ -96,12 +82,6 @@ sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, socklen_t& len
   return ss;
 }
 
-// "host:port", with an IPv6 address in brackets so that its port stands apart.
-std::string Endpoint(const std::string& host, uint16_t port) {
-  const bool ipv6 = host.find(':') != std::string::npos;
-  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 std::string IpAddress::ToString() const {
@@ -112,8 +92,7 @@ std::string IpAddress::ToString() const {
 }
 
 std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, AddressWanted wanted) {
-  if (HasNul(host)) throw EHostNotFound(NulRefused("le nom d'hôte " + ShowNul(host)));
-  if (host.empty()) throw EHostNotFound("Nom d'hôte vide");
+  CheckHostName(host);
   const std::string name = IsAscii(host) ? host : Win1252ToUtf8(host);
 
   // An address written as digits needs no name server.
@@ -125,47 +104,26 @@ std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, Addre
     if (!out.empty()) return out;
   }
 
-  auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, name, wanted] {
-      addrinfo* found = nullptr;
-      const addrinfo h = HintsFor(wanted, 0);
-      const int rc = ::getaddrinfo(name.c_str(), nullptr, &h, &found);
-      const int err = errno;
-      std::vector<IpAddress> addresses;
-      if (rc == 0) {
-        addresses = AddressesOf(found);
-        ::freeaddrinfo(found);
-      }
-      std::lock_guard<std::mutex> lock(lookup->m);
-      lookup->rc = rc;
-      lookup->err = err;
-      lookup->addresses = std::move(addresses);
-      lookup->done = true;
-      lookup->done_cv.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    throw EHostNotFound("Résolution du nom " + host + " impossible : " + Utf8ToWin1252(e.what()));
-  }
-
-  std::unique_lock<std::mutex> lock(lookup->m);
-  const bool done =
-      lookup->done_cv.wait_until(lock, DeadlineIn(timeoutMs), [&] { return lookup->done; });
-  if (!done)
-    throw EHostNotFound("Pas de réponse à la résolution du nom " + host + " en " +
-                        std::to_string(timeoutMs) + " ms");
-  if (lookup->rc != 0)
-    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (" +
-                        LookupFailure(lookup->rc, lookup->err) + ")");
-  if (lookup->addresses.empty())
-    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (aucune adresse)");
-  return std::move(lookup->addresses);
+  return LookUpWithin(host, timeoutMs, [name, wanted] {
+    LookupAnswer answer;
+    addrinfo* found = nullptr;
+    const addrinfo h = HintsFor(wanted, 0);
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &h, &found);
+    if (rc != 0) {
+      answer.Failure = LookupFailure(rc, errno);
+      return answer;
+    }
+    answer.Found = true;
+    answer.Addresses = AddressesOf(found);
+    ::freeaddrinfo(found);
+    return answer;
+  });
 }
 
 struct TcpConnection::Impl {
   UniqueFd fd;
-  std::string host;    // for messages: "host:port"
-  std::string buffer;  // received, not yet handed out
+  std::string host;  // for messages: "host:port"
+  LineBuffer received;
 };
 
 TcpConnection::TcpConnection() : impl_(std::make_unique<Impl>()) {}
@@ -180,7 +138,7 @@ bool TcpConnection::IsConnected() const {
 void TcpConnection::Close() {
   if (!impl_) return;
   impl_->fd.Close();
-  impl_->buffer.clear();
+  impl_->received.Clear();
 }
 
 void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress>& addresses,
@@ -189,7 +147,7 @@ void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress
   Close();
   impl_->host = Endpoint(host, port);
   const auto deadline = DeadlineIn(timeoutMs);
-  std::string lastFailure = "aucune adresse";
+  std::string lastFailure = kNoAddress;
   bool timedOut = false;
 
   for (const IpAddress& address : addresses) {
@@ -223,14 +181,12 @@ void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress
     }
     lastFailure = ErrnoText(err);
   }
-  if (timedOut)
-    throw EConnectTimeout("Pas de connexion à " + impl_->host + " en " + std::to_string(timeoutMs) +
-                          " ms");
-  throw ESocketError("Connexion à " + impl_->host + " impossible : " + lastFailure);
+  if (timedOut) throw ConnectTimedOut(impl_->host, timeoutMs);
+  throw ConnectFailed(impl_->host, lastFailure);
 }
 
 void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
-  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  if (!IsConnected()) throw NotConnected();
   const auto deadline = DeadlineIn(timeoutMs);
   size_t done = 0;
   while (done < bytes.size()) {
@@ -246,53 +202,40 @@ void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
     if ((err == EAGAIN || err == EWOULDBLOCK) && PollUntil(impl_->fd.get(), POLLOUT, deadline))
       continue;
     Close();
-    if (err == EAGAIN || err == EWOULDBLOCK)
-      throw ESocketError("Envoi vers " + impl_->host + " bloqué plus de " +
-                         std::to_string(timeoutMs) + " ms");
-    throw ESocketError("Envoi vers " + impl_->host + " impossible : " + ErrnoText(err));
+    if (err == EAGAIN || err == EWOULDBLOCK) throw SendBlocked(impl_->host, timeoutMs);
+    throw SendFailed(impl_->host, ErrnoText(err));
   }
 }
 
 std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
-  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  if (!IsConnected()) throw NotConnected();
   const auto deadline = DeadlineIn(timeoutMs);
-  std::string& buf = impl_->buffer;
-  size_t scanned = 0;
   for (;;) {
-    const size_t lf = buf.find('\n', scanned);
-    // Without an LF yet, a CR at the end may still belong to the line's end.
-    size_t length = buf.size() > 0 && buf.back() == '\r' ? buf.size() - 1 : buf.size();
-    if (lf != std::string::npos) length = lf > 0 && buf[lf - 1] == '\r' ? lf - 1 : lf;
-    if (length > maxLength) {
+    std::string line;
+    const LineBuffer::Take taken = impl_->received.TakeLine(maxLength, line);
+    if (taken == LineBuffer::Take::Line) return line;
+    if (taken == LineBuffer::Take::TooLong) {
       Close();
-      throw ESocketError("Réponse de " + impl_->host + " trop longue (plus de " +
-                         std::to_string(maxLength) + " octets)");
+      throw LineTooLong(impl_->host, maxLength);
     }
-    if (lf != std::string::npos) {
-      std::string line = buf.substr(0, length);
-      buf.erase(0, lf + 1);
-      return line;
-    }
-    scanned = buf.size();
     if (!PollUntil(impl_->fd.get(), POLLIN, deadline)) {
       Close();
-      throw EReadTimeout("Pas de réponse de " + impl_->host + " en " + std::to_string(timeoutMs) +
-                         " ms");
+      throw ReadTimedOut(impl_->host, timeoutMs);
     }
     char chunk[1024];
     const ssize_t n = ::recv(impl_->fd.get(), chunk, sizeof chunk, 0);
     if (n > 0) {
-      buf.append(chunk, static_cast<size_t>(n));
+      impl_->received.Append(chunk, static_cast<size_t>(n));
       continue;
     }
     if (n == 0) {
       Close();
-      throw EConnectionClosed("Connexion fermée par " + impl_->host);
+      throw ClosedByPeer(impl_->host);
     }
     const int err = errno;
     if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) continue;
     Close();
-    throw ESocketError("Lecture depuis " + impl_->host + " impossible : " + ErrnoText(err));
+    throw ReadFailed(impl_->host, ErrnoText(err));
   }
 }
 

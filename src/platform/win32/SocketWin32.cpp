@@ -7,20 +7,17 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <utility>
 
-#include "base/NulText.h"
-#include "base/Win1252.h"
 #include "platform/Deadline.h"
 #include "platform/Socket.h"
+#include "platform/SocketCommon.h"
 #include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
+
+using namespace socket_common;
 
 namespace {
 
@@ -99,20 +96,10 @@ std::vector<IpAddress> AddressesOf(const ADDRINFOW* list) {
     } else {
       continue;
     }
-    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    AddOnce(out, a);
   }
   return out;
 }
-
-// One look-up on a thread of its own. The caller and the thread share this
-// state, so a caller that stops waiting leaves the thread nothing dangling.
-struct Lookup {
-  std::mutex m;
-  std::condition_variable done_cv;
-  bool done = false;
-  int rc = 0;
-  std::vector<IpAddress> addresses;
-};
 
 ADDRINFOW HintsFor(AddressWanted wanted, int flags) {
   ADDRINFOW hints{};
@@ -149,12 +136,6 @@ sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, int& len) {
   return ss;
 }
 
-// "host:port", with an IPv6 address in brackets so that its port stands apart.
-std::string Endpoint(const std::string& host, uint16_t port) {
-  const bool ipv6 = host.find(':') != std::string::npos;
-  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
 bool WouldBlock(int err) {
   return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS;
 }
@@ -169,8 +150,7 @@ std::string IpAddress::ToString() const {
 }
 
 std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, AddressWanted wanted) {
-  if (HasNul(host)) throw EHostNotFound(NulRefused("le nom d'hôte " + ShowNul(host)));
-  if (host.empty()) throw EHostNotFound("Nom d'hôte vide");
+  CheckHostName(host);
   try {
     EnsureWinsock();
   } catch (const ESocketError& e) {
@@ -187,45 +167,26 @@ std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, Addre
     if (!out.empty()) return out;
   }
 
-  auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, name, wanted] {
-      ADDRINFOW* found = nullptr;
-      const ADDRINFOW h = HintsFor(wanted, 0);
-      const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &h, &found);
-      std::vector<IpAddress> addresses;
-      if (rc == 0) {
-        addresses = AddressesOf(found);
-        ::FreeAddrInfoW(found);
-      }
-      std::lock_guard<std::mutex> lock(lookup->m);
-      lookup->rc = rc;
-      lookup->addresses = std::move(addresses);
-      lookup->done = true;
-      lookup->done_cv.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    throw EHostNotFound("Résolution du nom " + host + " impossible : " + Utf8ToWin1252(e.what()));
-  }
-
-  std::unique_lock<std::mutex> lock(lookup->m);
-  const bool done =
-      lookup->done_cv.wait_until(lock, DeadlineIn(timeoutMs), [&] { return lookup->done; });
-  if (!done)
-    throw EHostNotFound("Pas de réponse à la résolution du nom " + host + " en " +
-                        std::to_string(timeoutMs) + " ms");
-  if (lookup->rc != 0)
-    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (" +
-                        SystemErrorText(static_cast<DWORD>(lookup->rc)) + ")");
-  if (lookup->addresses.empty())
-    throw EHostNotFound("Nom d'hôte introuvable : " + host + " (aucune adresse)");
-  return std::move(lookup->addresses);
+  return LookUpWithin(host, timeoutMs, [name, wanted] {
+    LookupAnswer answer;
+    ADDRINFOW* found = nullptr;
+    const ADDRINFOW h = HintsFor(wanted, 0);
+    const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &h, &found);
+    if (rc != 0) {
+      answer.Failure = SystemErrorText(static_cast<DWORD>(rc));
+      return answer;
+    }
+    answer.Found = true;
+    answer.Addresses = AddressesOf(found);
+    ::FreeAddrInfoW(found);
+    return answer;
+  });
 }
 
 struct TcpConnection::Impl {
   UniqueSocket socket;
-  std::string host;    // for messages: "host:port"
-  std::string buffer;  // received, not yet handed out
+  std::string host;  // for messages: "host:port"
+  LineBuffer received;
 };
 
 TcpConnection::TcpConnection() : impl_(std::make_unique<Impl>()) {}
@@ -240,7 +201,7 @@ bool TcpConnection::IsConnected() const {
 void TcpConnection::Close() {
   if (!impl_) return;
   impl_->socket.Close();
-  impl_->buffer.clear();
+  impl_->received.Clear();
 }
 
 void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress>& addresses,
@@ -250,7 +211,7 @@ void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress
   impl_->host = Endpoint(host, port);
   EnsureWinsock();
   const auto deadline = DeadlineIn(timeoutMs);
-  std::string lastFailure = "aucune adresse";
+  std::string lastFailure = kNoAddress;
   bool timedOut = false;
 
   for (const IpAddress& address : addresses) {
@@ -292,14 +253,12 @@ void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress
     }
     lastFailure = SystemErrorText(static_cast<DWORD>(err));
   }
-  if (timedOut)
-    throw EConnectTimeout("Pas de connexion à " + impl_->host + " en " + std::to_string(timeoutMs) +
-                          " ms");
-  throw ESocketError("Connexion à " + impl_->host + " impossible : " + lastFailure);
+  if (timedOut) throw ConnectTimedOut(impl_->host, timeoutMs);
+  throw ConnectFailed(impl_->host, lastFailure);
 }
 
 void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
-  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  if (!IsConnected()) throw NotConnected();
   const auto deadline = DeadlineIn(timeoutMs);
   size_t done = 0;
   while (done < bytes.size()) {
@@ -312,55 +271,40 @@ void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
     const int err = ::WSAGetLastError();
     if (WouldBlock(err) && WaitUntil(impl_->socket.get(), Wait::Write, deadline)) continue;
     Close();
-    if (WouldBlock(err))
-      throw ESocketError("Envoi vers " + impl_->host + " bloqué plus de " +
-                         std::to_string(timeoutMs) + " ms");
-    throw ESocketError("Envoi vers " + impl_->host +
-                       " impossible : " + SystemErrorText(static_cast<DWORD>(err)));
+    if (WouldBlock(err)) throw SendBlocked(impl_->host, timeoutMs);
+    throw SendFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
   }
 }
 
 std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
-  if (!IsConnected()) throw ESocketError("Pas de connexion ouverte");
+  if (!IsConnected()) throw NotConnected();
   const auto deadline = DeadlineIn(timeoutMs);
-  std::string& buf = impl_->buffer;
-  size_t scanned = 0;
   for (;;) {
-    const size_t lf = buf.find('\n', scanned);
-    // Without an LF yet, a CR at the end may still belong to the line's end.
-    size_t length = buf.size() > 0 && buf.back() == '\r' ? buf.size() - 1 : buf.size();
-    if (lf != std::string::npos) length = lf > 0 && buf[lf - 1] == '\r' ? lf - 1 : lf;
-    if (length > maxLength) {
+    std::string line;
+    const LineBuffer::Take taken = impl_->received.TakeLine(maxLength, line);
+    if (taken == LineBuffer::Take::Line) return line;
+    if (taken == LineBuffer::Take::TooLong) {
       Close();
-      throw ESocketError("Réponse de " + impl_->host + " trop longue (plus de " +
-                         std::to_string(maxLength) + " octets)");
+      throw LineTooLong(impl_->host, maxLength);
     }
-    if (lf != std::string::npos) {
-      std::string line = buf.substr(0, length);
-      buf.erase(0, lf + 1);
-      return line;
-    }
-    scanned = buf.size();
     if (!WaitUntil(impl_->socket.get(), Wait::Read, deadline)) {
       Close();
-      throw EReadTimeout("Pas de réponse de " + impl_->host + " en " + std::to_string(timeoutMs) +
-                         " ms");
+      throw ReadTimedOut(impl_->host, timeoutMs);
     }
     char chunk[1024];
     const int n = ::recv(impl_->socket.get(), chunk, sizeof chunk, 0);
     if (n > 0) {
-      buf.append(chunk, static_cast<size_t>(n));
+      impl_->received.Append(chunk, static_cast<size_t>(n));
       continue;
     }
     if (n == 0) {
       Close();
-      throw EConnectionClosed("Connexion fermée par " + impl_->host);
+      throw ClosedByPeer(impl_->host);
     }
     const int err = ::WSAGetLastError();
     if (WouldBlock(err) || err == WSAEINTR) continue;
     Close();
-    throw ESocketError("Lecture depuis " + impl_->host +
-                       " impossible : " + SystemErrorText(static_cast<DWORD>(err)));
+    throw ReadFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
   }
 }
 
