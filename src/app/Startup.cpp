@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/NulText.h"
+#include "checks/database/DatabaseSettings.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -29,8 +30,13 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
 
 void ReadSettingsFile(TFormKorvane& form) {
   const std::string name = SettingsFileName();
-  if (!platform::FileExists(name)) return;
+  if (!platform::FileExists(name)) {
+    // The environment may still give the database credentials.
+    form.DatabaseSettings = ReadDatabaseSettings(TIniFile::FromText(""));
+    return;
+  }
   const TIniFile ini(name);
+  form.DatabaseSettings = ReadDatabaseSettings(ini);
   form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
   form.EditBB_ExternalPath.Text = ini.ReadString("Config", "dir", "");
   form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");

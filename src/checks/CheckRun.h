@@ -4,12 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/StringList.h"
+#include "checks/database/DatabaseSettings.h"
 #include "config/RunState.h"
 
 namespace korvane {
+
+struct TDatabaseSession;
 
 struct TCheckRun : TRunState {
   TStringList ListBoxValidation;  // name=True/False entries for pre-tests
@@ -17,6 +21,10 @@ struct TCheckRun : TRunState {
   // Lets the window handle its events while a check waits on an outside tool;
   // empty without a window.
   std::function<void()> ProcessMessages;
+  // The credentials of the database checks (checks/database/DatabaseSettings.h).
+  TDatabaseSettings DatabaseSettings;
+  // The database connection of the database checks, made by the first one.
+  std::shared_ptr<TDatabaseSession> Database;
 
   // The executable's four-part version text, read from the file once.
   const std::string& VersionText() const { return versionText_; }

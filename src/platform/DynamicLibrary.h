@@ -54,4 +54,10 @@ class DynamicLibrary {
 // Windows).
 std::string ModuleFileName(const std::string& baseName);
 
+// The file name of a library installed on the system, by the base name its
+// makers give it and the major version of its interface on systems that
+// number them: ("fbclient", "2") gives "libfbclient.so.2" here
+// ("fbclient.dll" on Windows, where the version plays no part).
+std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion);
+
 }  // namespace korvane::platform

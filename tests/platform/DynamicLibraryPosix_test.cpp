@@ -9,5 +9,14 @@ TEST(DynamicLibraryTest, ModuleFileNameIsTheSystemsForm) {
   EXPECT_EQ(ModuleFileName("korvane_view"), "korvane_view.so");
 }
 
+// The name the system's loader knows an installed library by: "lib", the base
+// name, ".so." and the interface's major version.
+TEST(DynamicLibraryTest, SystemLibraryFileNameCarriesTheMajorVersion) {
+  EXPECT_EQ(SystemLibraryFileName("fbclient", "2"), "libfbclient.so.2");
+  EXPECT_EQ(SystemLibraryFileName("c", "6"), "libc.so.6");
+  // The loader finds a library by that name (the C library is always there).
+  EXPECT_TRUE(DynamicLibrary(SystemLibraryFileName("c", "6")).IsOpen());
+}
+
 }  // namespace
 }  // namespace korvane::platform

@@ -15,6 +15,12 @@ TEST(DynamicLibraryWin32, ModuleFileNameIsTheDllForm) {
   EXPECT_EQ(ModuleFileName("korvane_view"), "korvane_view.dll");
 }
 
+// A DLL's name carries no interface version.
+TEST(DynamicLibraryWin32, SystemLibraryFileNameIsTheDllName) {
+  EXPECT_EQ(SystemLibraryFileName("fbclient", "2"), "fbclient.dll");
+  EXPECT_TRUE(DynamicLibrary(SystemLibraryFileName("kernel32", "")).IsOpen());
+}
+
 // The loader reads "\" only; a path written with "/" (as a configuration may
 // hold it) is the same library.
 TEST(DynamicLibraryWin32, PathsWithForwardSlashesLoad) {

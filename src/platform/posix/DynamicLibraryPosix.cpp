@@ -68,4 +68,8 @@ std::string ModuleFileName(const std::string& baseName) {
   return baseName + ".so";
 }
 
+std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion) {
+  return "lib" + baseName + ".so." + majorVersion;
+}
+
 }  // namespace korvane::platform

@@ -76,4 +76,8 @@ std::string ModuleFileName(const std::string& baseName) {
   return baseName + ".dll";
 }
 
+std::string SystemLibraryFileName(const std::string& baseName, const std::string&) {
+  return baseName + ".dll";
+}
+
 }  // namespace korvane::platform

@@ -1,0 +1,156 @@
+#include "checks/database/DatabaseChecks.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "base/Convert.h"
+#include "base/Win1252.h"
+#include "checks/CheckHelpers.h"
+#include "checks/CheckRun.h"
+#include "checks/database/DatabaseSession.h"
+#include "checks/database/Global_FIB.h"
+#include "checks/fCheck.h"
+#include "config/CheckConfig.h"
+#include "logging/uApplicationLogger.h"
+
+namespace korvane {
+
+namespace {
+
+void Log(const std::string& message, uint8_t level) {
+  AppLogger().Log(message, level, 0);
+}
+
+// Closes the shared connection when the check leaves, however it leaves; the
+// objects made inside the check (queries, transactions) go first.
+class TConnectionScope {
+ public:
+  explicit TConnectionScope(TFbDatabase& db) : db_(db) {}
+  ~TConnectionScope() { db_.Close(); }
+  TConnectionScope(const TConnectionScope&) = delete;
+  TConnectionScope& operator=(const TConnectionScope&) = delete;
+
+ private:
+  TFbDatabase& db_;
+};
+
+// The connecting steps shared by the connecting checks.
+TFbDatabase& Connect(TCheckRun& run, pugi::xml_node test) {
+  const std::string F = ChildText(test, "DatabaseINI");
+  const std::string U = ChildText(test, "DBUser");
+  TDatabaseSession& session = DatabaseSession(run);
+  run.DatabaseIni = F;
+  session.IBDatabase.SetUserName(U.empty() ? "korvane" : U);
+  try {
+    GlobalFIB().ConnectDatabase(session.IBDatabase, U.empty(), run.DatabaseSettings);
+  } catch (const std::exception& e) {
+    Log("Une erreur est survenue sur la connexion à la BD " + F + "!\r" + e.what(), 5);
+    throw;
+  }
+  return session.IBDatabase;
+}
+
+std::string Graded(TCheckRun& run, const std::string& TestLabel, int64_t shown, uint32_t value) {
+  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
+         UpperCase(TestLabel + std::to_string(shown) + LimitsSuffix(run));
+}
+
+}  // namespace
+
+void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                        std::string& Result) {
+  const std::string sql = ChildText(test, "SQL");
+  TFbDatabase& db = Connect(run, test);
+  TConnectionScope scope(db);
+  int32_t v = 0;
+  {
+    const auto query = GlobalFIB().CreateQuery(db, true, sql);
+    query->Transaction().StartTransaction();
+    query->ExecQuery();
+    if (query->FieldCount() == 0) throw EFirebirdError("La requête ne renvoie aucune colonne", 0);
+    v = query->AsInteger(0);
+    query->Transaction().Commit();
+  }
+  db.Close();
+  Result = Graded(run, TestLabel, v, static_cast<uint32_t>(v));
+  AddPerfData(run, test, std::to_string(v));
+}
+
+void fCheck_SQL_Get(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                    std::string& Result) {
+  const std::string sql = ChildText(test, "SQL");
+  Log("fCheck_SQL_Get: Begin", 200);
+  TFbDatabase& db = Connect(run, test);
+  TConnectionScope scope(db);
+  std::vector<std::string> lines{"&green" + UpperCase(TestLabel), ""};
+  {
+    const auto query = GlobalFIB().CreateQuery(db, true, sql);
+    query->Transaction().StartTransaction();
+    query->ExecQuery();
+    std::string header;
+    for (size_t i = 0; i < query->FieldCount(); ++i) header += query->FieldName(i) + ";";
+    lines.push_back(header);
+    for (; !query->Eof(); query->Next()) {
+      std::string row;
+      for (size_t i = 0; i < query->FieldCount(); ++i) row += Trim(query->AsString(i)) + ";";
+      lines.push_back(row);
+    }
+    query->Transaction().Commit();
+  }
+  Result.clear();
+  for (const std::string& line : lines) Result += line + "\r\n";
+  db.Close();
+  Log("fCheck_SQL_Get: End", 200);
+}
+
+void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
+                                       const std::string& TestLabel, std::string& Result,
+                                       bool Last) {
+  const std::string S = Last ? "_Last" : "";
+  Log("fCheck_Statistics_FIB_Transaction" + S + ": Begin", 200);
+  TFbDatabase& db = Connect(run, test);
+  TConnectionScope scope(db);
+  TFbTransaction& tr = *DatabaseSession(run).IBTransaction;
+  tr.StartTransaction();
+  uint32_t next = 0, oat = 0;
+  try {
+    next = tr.TransactionId();
+    oat = db.OldestActive();
+    tr.Commit();
+  } catch (...) {
+    if (tr.Active()) {
+      try {
+        tr.Rollback();
+      } catch (const std::exception&) {
+        // The first error is the one to report.
+      }
+    }
+    throw;
+  }
+  const uint32_t v = Last ? next : next - oat;
+  // The log writes the three numbers signed, the result line unsigned.
+  const auto d = [](uint32_t n) { return std::to_string(static_cast<int32_t>(n)); };
+  Log("fCheck_Statistics_FIB" + S + "_Transaction: Return: " + d(v) + " - Next: " + d(next) +
+          " - Oldest: " + d(oat),
+      250);
+  db.Close();
+  Result = Graded(run, TestLabel, v, v);
+  AddPerfData(run, test, std::to_string(v));
+  Log("fCheck_Statistics_FIB_Transaction" + S + ": End", 200);
+}
+
+std::string GetServerRootDirectory(const std::string& databaseName,
+                                   const TDatabaseSettings& settings) {
+  const size_t colon = databaseName.find(':');
+  const std::string server = colon == std::string::npos ? "" : databaseName.substr(0, colon);
+  try {
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminPassword);
+    return service.GetEnv();
+  } catch (const std::exception&) {
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminFallbackPassword);
+    return service.GetEnv();
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+#include "checks/database/DatabaseSettings.h"
+
+#include <cstdlib>
+
+#include "support/IniFile.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kSection = "Database";
+
+std::string Setting(const TIniFile& ini, const char* key, const char* variable) {
+  const char* env = std::getenv(variable);
+  if (env != nullptr && *env != '\0') return env;
+  return ini.ReadString(kSection, key, "");
+}
+
+}  // namespace
+
+TDatabaseSettings ReadDatabaseSettings(const TIniFile& ini) {
+  TDatabaseSettings s;
+  s.DatabaseUserPassword = Setting(ini, "DatabaseUserPassword", "KORVANE_DATABASE_USER_PASSWORD");
+  s.DatabaseAdminPassword =
+      Setting(ini, "DatabaseAdminPassword", "KORVANE_DATABASE_ADMIN_PASSWORD");
+  s.DatabaseAdminFallbackPassword =
+      Setting(ini, "DatabaseAdminFallbackPassword", "KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD");
+  return s;
+}
+
+}  // namespace korvane

@@ -1,0 +1,78 @@
+// A statement on a connection, owning the transaction it runs in, and the
+// services manager of a server.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checks/database/FirebirdClient.h"
+
+namespace korvane {
+
+class TFbQuery {
+ public:
+  TFbQuery(TFbDatabase& db, std::unique_ptr<TFbTransaction> transaction, std::string sql);
+  ~TFbQuery();  // frees the statement, then the transaction (rolled back if active)
+  TFbQuery(const TFbQuery&) = delete;
+  TFbQuery& operator=(const TFbQuery&) = delete;
+
+  const std::string& SQL() const { return sql_; }
+  TFbTransaction& Transaction() { return *transaction_; }
+
+  // Prepares and executes the statement in the (started) transaction and,
+  // when it has columns, fetches the first row.
+  void ExecQuery();
+  bool Eof() const { return eof_; }
+  void Next();  // fetches the next row
+
+  size_t FieldCount() const { return columns_.size(); }
+  // A column's name as the server reports it: its alias when the statement
+  // gives one.
+  std::string FieldName(size_t i) const;
+  bool IsNull(size_t i) const;
+  // The value of the current row as the server writes it as text; NULL gives
+  // the empty text.
+  std::string AsString(size_t i) const;
+  // The value as an integer: NULL gives 0; any other value must read as a
+  // decimal integer of 32 bits (EConvertError otherwise).
+  int32_t AsInteger(size_t i) const;
+
+ private:
+  void Free();
+
+  TFbDatabase& db_;
+  std::unique_ptr<TFbTransaction> transaction_;
+  std::string sql_;
+  isc_stmt_handle stmt_ = 0;
+  std::vector<char> sqlda_;  // the XSQLDA of the output columns
+  struct TColumn {
+    std::string Name;
+    std::vector<char> Data;
+    short Null = 0;
+  };
+  std::vector<TColumn> columns_;
+  bool eof_ = true;
+};
+
+// A connection to the services manager of a server: the empty server name is
+// the local server; any other is reached over TCP. Detached when it goes.
+class TFbService {
+ public:
+  TFbService(const std::string& server, const std::string& user, const std::string& password);
+  ~TFbService();
+  TFbService(const TFbService&) = delete;
+  TFbService& operator=(const TFbService&) = delete;
+
+  // Adds a user through the security service.
+  void AddUser(const std::string& user, const std::string& password);
+  // The server's root directory (isc_info_svc_get_env).
+  std::string GetEnv();
+
+ private:
+  isc_svc_handle handle_ = 0;
+  std::vector<std::string> hidden_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,49 @@
+// Database access for the checks: the database settings file, the connection
+// step that words its typical failures in French and repairs a refused login
+// of the program's own user, and transactions and queries with the program's
+// fixed transaction parameters.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checks/database/DatabaseSettings.h"
+#include "checks/database/FirebirdClient.h"
+#include "checks/database/FirebirdQuery.h"
+
+namespace korvane {
+
+// CR, 29 hyphens, CR: between a message and the server's own text.
+extern const char* const kFibSep;
+
+// The lines of a text, cut at CR LF, LF or CR; a line break at the very end
+// adds no empty line.
+std::vector<std::string> TextLines(const std::string& text);
+
+class TGlobalFIB {
+ public:
+  // The parameter lines every connection starts with.
+  static TStringList DefaultParams(const std::string& userPassword, const std::string& userName);
+
+  // Applies the database settings file named `fileName` (or the default one)
+  // to the connection: its DatabaseName, and the defaults (with the user name
+  // and password as last set) followed by the file's parameter lines.
+  void LoadDatabaseIni(TFbDatabase& c, const std::string& fileName);
+
+  // Opens the connection or raises an error that says why; with MayCreateUser
+  // a refused login is first repaired by creating the connection's user.
+  void ConnectDatabase(TFbDatabase& c, bool MayCreateUser, const TDatabaseSettings& settings);
+
+  std::unique_ptr<TFbTransaction> CreateTransaction(TFbDatabase& c, bool readOnly);
+  // A query holding `sql`, owning a new transaction from CreateTransaction.
+  std::unique_ptr<TFbQuery> CreateQuery(TFbDatabase& c, bool readOnly, const std::string& sql);
+
+ private:
+  void RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings);
+};
+
+// The single TGlobalFIB.
+TGlobalFIB& GlobalFIB();
+
+}  // namespace korvane
