@@ -4,6 +4,8 @@
 set(korvane_layer_probes
     # probe source           built as part of   header it must not find
     "checks_includes_app     korvane_checks     app/Korvane01.h"
+    "checks_includes_delivery korvane_checks    delivery/uKorvane_ConfigCheckerIntf.h"
+    "delivery_includes_app   korvane_delivery   app/Korvane01.h"
     "config_includes_app     korvane_config     app/Korvane01.h"
     "config_includes_checks  korvane_config     checks/CheckRun.h"
     "base_includes_platform  korvane_base       platform/Clock.h"
