@@ -10,6 +10,7 @@
 
 #include "CheckFixture.h"
 #include "checks/CheckTable.h"
+#include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"
 #include "checks/database/Global_FIB.h"
 #include "fakes/Peers.h"
@@ -308,6 +309,35 @@ TEST_F(DatabaseChecksFirebird, PasswordsNeverShown) {
     EXPECT_EQ(refused.find(secret), std::string::npos);
     for (const std::string& line : rec->Lines)
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::testkit
+
+namespace korvane::testkit {
+namespace {
+
+// The services manager's root directory: with the administrator password,
+// with the fallback one when the first is refused, and the error when both are.
+TEST_F(DatabaseChecksFirebird, ServerRootDirectory) {
+  TDatabaseSettings s = form.DatabaseSettings;
+  const std::string root = GetServerRootDirectory(Database(), s);
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(root.back(), '/');
+  EXPECT_TRUE(Exists(root + "firebird.msg")) << root;
+
+  s.DatabaseAdminFallbackPassword = s.DatabaseAdminPassword;
+  s.DatabaseAdminPassword = "Wrong7pwd0";
+  EXPECT_EQ(GetServerRootDirectory(Database(), s), root);
+
+  s.DatabaseAdminFallbackPassword = "Wrong8pwd";
+  try {
+    GetServerRootDirectory(Database(), s);
+    ADD_FAILURE() << "no error";
+  } catch (const EFirebirdError& e) {
+    EXPECT_EQ(e.ErrorCode(), 335544472);
+    EXPECT_EQ(std::string(e.what()).find("Wrong8pwd"), std::string::npos);
   }
 }
 
