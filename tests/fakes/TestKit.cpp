@@ -42,6 +42,11 @@ std::string TempDir::file(const std::string& name) const {
   return path_ + Sep() + name;
 }
 
+std::string FixtureProgramCommand(const std::string& name) {
+  const std::string self = platform::ExecutablePath();
+  return "\"" + self.substr(0, self.find_last_of("/\\") + 1) + name + "\"";
+}
+
 std::string Sep() {
   return std::string(1, platform::kPathDelim);
 }

@@ -30,6 +30,11 @@ class TempDir {
 // the paths a test puts together the way the agent reads them.
 std::string Sep();
 
+// The command line (the program's quoted path) that starts one of the small
+// programs the tests build beside the test programs (tests/platform/fixtures),
+// such as "fixture_capture"; the system adds ".exe" where programs carry it.
+std::string FixtureProgramCommand(const std::string& name);
+
 void WriteText(const std::string& path, const std::string& bytes);
 std::string ReadText(const std::string& path);  // empty when missing
 bool Exists(const std::string& path);

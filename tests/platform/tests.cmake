@@ -22,3 +22,22 @@ if(WIN32)
   korvane_version_fixture(10_2_0_315 Version_10_2_0_315.rc)
   korvane_version_fixture(without_fixed_info VersionWithoutFixedInfo.rc)
 endif()
+
+# Small programs whose output Process_test.cpp captures, built beside
+# test_platform: fixture_capture writes, sleeps and echoes what its arguments
+# ask; fixture_signal_state (POSIX) writes the signal state it started with.
+function(korvane_process_fixture name source)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/platform/fixtures/${source})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:test_platform>)
+  add_dependencies(test_platform ${name})
+endfunction()
+korvane_process_fixture(fixture_capture CaptureFixture.c)
+if(NOT WIN32)
+  korvane_process_fixture(fixture_signal_state SignalStateFixture.c)
+endif()
+# The checks' tests capture the same program.
+add_dependencies(test_checks fixture_capture)
+if(WIN32)
+  # ProcessWin32_test.cpp compares the splitting of command lines with the system's.
+  target_link_libraries(test_platform PRIVATE shell32)
+endif()

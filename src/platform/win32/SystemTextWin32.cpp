@@ -4,29 +4,9 @@
 #include <vector>
 
 #include "platform/SystemText.h"
+#include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
-namespace {
-
-constexpr UINT kAgentCodePage = 1252;
-
-// Text from one code page to another through UTF-16; a character the target
-// lacks becomes its default character.
-std::string Recode(std::string_view text, UINT from, UINT to) {
-  if (text.empty()) return std::string();
-  const int size = static_cast<int>(text.size());
-  const int wide = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
-  if (wide <= 0) return std::string(text);
-  std::wstring utf16(static_cast<size_t>(wide), L'\0');
-  ::MultiByteToWideChar(from, 0, text.data(), size, utf16.data(), wide);
-  const int bytes = ::WideCharToMultiByte(to, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::string(text);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  ::WideCharToMultiByte(to, 0, utf16.data(), wide, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 // The system's code page for files is the ANSI code page: Windows-1252 itself
 // on a western station, where the text passes unchanged.

@@ -15,4 +15,18 @@ std::string SystemErrorText(DWORD error) {
   return text;
 }
 
+std::string Recode(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int wide = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
+  if (wide <= 0) return std::string(text);
+  std::wstring utf16(static_cast<size_t>(wide), L'\0');
+  ::MultiByteToWideChar(from, 0, text.data(), size, utf16.data(), wide);
+  const int bytes = ::WideCharToMultiByte(to, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string(text);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  ::WideCharToMultiByte(to, 0, utf16.data(), wide, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace korvane::platform

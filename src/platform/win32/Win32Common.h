@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace korvane::platform {
@@ -15,6 +16,14 @@ namespace korvane::platform {
 // page, without its closing line break; the code in figures when the system
 // has no text for it.
 std::string SystemErrorText(DWORD error);
+
+// The agent's own code page.
+constexpr UINT kAgentCodePage = 1252;
+
+// Text from one code page to another through UTF-16; a character the target
+// lacks becomes its nearest look-alike or its default character ("?" for
+// Windows-1252). Text the source code page cannot read passes unchanged.
+std::string Recode(std::string_view text, UINT from, UINT to);
 
 // Sole owner of one handle, released on every path out of the scope that
 // opened it. `kNone` is the value the opening call gives on failure.
