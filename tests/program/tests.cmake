@@ -60,3 +60,10 @@ if(TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/logging_test.sh $<TARGET_FILE:korvane>)
   set_tests_properties(program.KorvaneLogging PROPERTIES LABELS program TIMEOUT 120)
 endif()
+
+# The Firebird client library is loaded by the first database test only.
+if(TARGET korvane)
+  add_test(NAME program.FirebirdClientOnDemand
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fbclient_on_demand_test.sh $<TARGET_FILE:korvane>)
+  set_tests_properties(program.FirebirdClientOnDemand PROPERTIES LABELS program TIMEOUT 120)
+endif()
