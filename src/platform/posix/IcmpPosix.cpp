@@ -55,6 +55,19 @@ icmp::Ipv4 AddressOf(const sockaddr_in& sin) {
   return a;
 }
 
+// A header for recvmsg that reads into `iov`, the sender's address into
+// `from` and the control messages into `control`.
+msghdr MessageHeader(iovec& iov, sockaddr_in& from, char* control, size_t controlSize) {
+  msghdr msg{};
+  msg.msg_name = &from;
+  msg.msg_namelen = sizeof from;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = controlSize;
+  return msg;
+}
+
 EchoStatus StatusOf(icmp::Match m) {
   switch (m) {
     case icmp::Match::Reply:
@@ -126,13 +139,7 @@ class PosixEchoClient : public IEchoClient {
     sockaddr_in from{};
     char control[CMSG_SPACE(sizeof(int))] = {};
     iovec iov{buffer, sizeof buffer};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msghdr msg = MessageHeader(iov, from, control, sizeof control);
     const ssize_t n = ::recvmsg(fd_.get(), &msg, MSG_DONTWAIT);
     // A failure here is an error the queue reported already (datagram
     // sockets give it once more), or a message gone meanwhile.
@@ -172,13 +179,7 @@ class PosixEchoClient : public IEchoClient {
       sockaddr_in from{};
       char control[512] = {};
       iovec iov{quoted, sizeof quoted};
-      msghdr msg{};
-      msg.msg_name = &from;
-      msg.msg_namelen = sizeof from;
-      msg.msg_iov = &iov;
-      msg.msg_iovlen = 1;
-      msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
+      msghdr msg = MessageHeader(iov, from, control, sizeof control);
       const ssize_t n = ::recvmsg(fd_.get(), &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
       if (n < 0) break;
       const sock_extended_err* ee = nullptr;
