@@ -11,6 +11,9 @@ class IClock {
   virtual ~IClock() = default;
   // The local wall-clock date-time.
   virtual TDateTime Now() = 0;
+  // Blocks the calling thread for about `ms` milliseconds (a fake clock moves
+  // on by that much instead).
+  virtual void Sleep(int ms) = 0;
 };
 
 // The operating system's clock.

@@ -19,6 +19,9 @@ class WindowsClock : public IClock {
     FileTimeToUnix(ft, seconds, nanoseconds);
     return UnixToLocalDateTime(seconds, nanoseconds);
   }
+  void Sleep(int ms) override {
+    if (ms > 0) ::Sleep(static_cast<DWORD>(ms));
+  }
 };
 
 }  // namespace
