@@ -1,0 +1,162 @@
+#include "delivery/ConfigSync.h"
+
+#include <exception>
+#include <pugixml.hpp>
+#include <string>
+
+#include "base/Exceptions.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/FileSystem.h"
+#include "support/Application.h"
+#include "support/XmlFile.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kSlotMinutes = 10;
+// The start-up value of PreviousRunTime: its time of day is 00:00.
+constexpr TDateTime kPreviousRunSentinel{-1.0};
+// Beside the file, for the new content until it takes the file's place.
+constexpr const char* kDownloadSuffix = ".tmp";
+
+// The service knows a file by its bare name.
+std::string BareName(const std::string& path) {
+  return ExtractFileName(path);
+}
+
+std::unique_ptr<IKorvane_ConfigChecker> Obtain(const TConfigServiceSource& source) {
+  std::unique_ptr<IKorvane_ConfigChecker> service = source ? source() : nullptr;
+  if (!service) throw Exception("WebKorvane n'est pas accessible");
+  return service;
+}
+
+// The date of the service's copy is given to the local file in the file
+// system's form, so that the next comparison finds both equal. A file that
+// cannot be dated keeps its date: the next slot compares again.
+void TakeServiceDate(const std::string& path, double serviceDate) {
+  (void)platform::SetFileDate(path, FileSystemDateForm(TDateTime(serviceDate)));
+}
+
+// A configuration the report run could not read is no replacement for the
+// one it reads today.
+void RefuseUnreadable(const std::string& bytes, const std::string& name) {
+  pugi::xml_document doc;
+  if (LoadXmlText(bytes, doc, name) == XmlLoad::Empty)
+    throw EXMLDocError("Fichier de configuration reçu vide: " + name);
+}
+
+// Writes the new content under a temporary name and renames it over the file
+// in one step: the file is either the old one or the whole new one.
+void ReplaceContent(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + kDownloadSuffix;
+  platform::WriteNewFile(tmp, bytes);
+  std::string reason;
+  if (!platform::ReplaceFile(tmp, path, &reason)) {
+    (void)platform::DeleteFile(tmp);
+    throw EInOutError("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason);
+  }
+}
+
+}  // namespace
+
+TDateTime FileSystemDateForm(TDateTime localTime) {
+  DateParts p = DecodeDateTime(localTime);
+  p.Second -= p.Second % 2;
+  p.MSec = 0;
+  return EncodeDateTime(p);
+}
+
+bool NewSyncSlot(TDateTime runTime, TDateTime previousRunTime) {
+  return MinuteOfDay(runTime) / kSlotMinutes != MinuteOfDay(previousRunTime) / kSlotMinutes;
+}
+
+std::optional<TDateTime> LocalConfigFileDate(const std::string& path) {
+  TDateTime date;
+  if (!platform::GetFileDate(path, date)) return std::nullopt;
+  return FileSystemDateForm(date);
+}
+
+void VerificationFichierConfig(TRunState& state, bool AllowUpload,
+                               const TConfigServiceSource& ConfigService) {
+  if (!NewSyncSlot(state.RunTime, state.PreviousRunTime)) return;
+  const std::string name = BareName(state.ConfigFileName);
+  std::string step = "Début";
+  try {
+    std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
+    if (!service) AppLogger().Log("WebKorvane n'est pas accessible", 50, 0);
+
+    step = "Avant WebKorvane.isConfigFileAvailable(" + name + ")";
+    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    if (!service->isConfigFileAvailable(name)) {
+      step = "Avant UploadConfigFile";
+      if (AllowUpload) UploadConfigFile(state, ConfigService);
+      return;
+    }
+
+    step = "Avant Comparaison Dates";
+    const std::optional<TDateTime> local = LocalConfigFileDate(state.ConfigFileName);
+    const TDateTime remote =
+        FileSystemDateForm(TDateTime(service->GetConfigFileServerDateTimeDouble(name)));
+    if (!local || *local < remote) {
+      step = "Avant DownloadConfigFile";
+      DownloadConfigFile(state, ConfigService);
+      state.LastResults.Clear();
+      state.PreviousRunTime = kPreviousRunSentinel;
+      return;
+    }
+    step = "Avant UploadConfigFile";
+    if (*local > remote && AllowUpload) UploadConfigFile(state, ConfigService);
+  } catch (const ESOAPHTTPException& e) {
+    AppLogger().Log(std::string("VerificationFichierConfig(ESOAPHTTPException):") + e.what(), 50,
+                    0);
+  } catch (const std::exception& e) {
+    AppLogger().Log(
+        "Erreur VerificationFichierConfig(" + ErrorKind(e) + ") Etape " + step + ":" + e.what(), 5,
+        0);
+  }
+}
+
+void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& ConfigService) {
+  const std::string& path = state.ConfigFileName;
+  if (path.empty()) return;
+  const std::string name = BareName(path);
+  std::string step = "Avant GetClientConfigFileFromServer";
+  try {
+    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    const TSOAPAttachment attachment = service->GetClientConfigFileFromServer(name);
+
+    step = "Avant SaveToFile";
+    RefuseUnreadable(attachment.Bytes, name);
+    ReplaceContent(path, attachment.Bytes);
+
+    step = "Avant GetConfigFileServerDateTimeDouble";
+    const double date = service->GetConfigFileServerDateTimeDouble(name);
+
+    step = "Avant FileSetDate";
+    TakeServiceDate(path, date);
+  } catch (const std::exception& e) {
+    AppLogger().Log("Erreur sur l'enregistrement (" + step +
+                        ") du fichier de config distant localement: " + path + " Erreur(" +
+                        ErrorKind(e) + "):" + e.what(),
+                    5, 0);
+  }
+}
+
+void UploadConfigFile(const TRunState& state, const TConfigServiceSource& ConfigService) {
+  const std::string& path = state.ConfigFileName;
+  if (path.empty()) return;
+  const std::string name = BareName(path);
+  try {
+    TSOAPAttachment attachment;
+    if (!platform::ReadFile(path, attachment.Bytes))
+      throw EInOutError("Fichier introuvable ou illisible: " + path);
+    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    (void)service->SendClientConfigFileToServer(name, attachment);
+    TakeServiceDate(path, service->GetConfigFileServerDateTimeDouble(name));
+  } catch (const std::exception& e) {
+    AppLogger().Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(), 5,
+                    0);
+  }
+}
+
+}  // namespace korvane
