@@ -151,7 +151,7 @@ agent_pid=""
 prefix="$(cd "$prefix_root" && pwd)/x11"
 left=""
 for environ in /proc/[0-9]*/environ; do
-  if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=${prefix}"; then
+  if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=${prefix}"; then
     left="$left $(basename "$(dirname "$environ")")"
   fi
 done
