@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/StringList.h"
+#include "checks/Memo.h"
 #include "checks/database/DatabaseSettings.h"
 #include "config/RunState.h"
 
@@ -25,6 +26,9 @@ struct TCheckRun : TRunState {
   TDatabaseSettings DatabaseSettings;
   // The database connection of the database checks, made by the first one.
   std::shared_ptr<TDatabaseSession> Database;
+  // The hidden text buffer that holds the last captured output of an outside
+  // tool (checks/CommandOutput.h).
+  TMemo MemoScreen;
 
   // The executable's four-part version text, read from the file once.
   const std::string& VersionText() const { return versionText_; }
