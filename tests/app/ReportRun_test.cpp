@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "AppFixture.h"
+#include "checks/CommandOutput.h"
 #include "fakes/SystemKit.h"
 
 namespace korvane::testkit {
@@ -321,6 +322,27 @@ TEST_F(ReportRun, StatusFileThatCannotBePutInPlaceIsLoggedAndTheRunGoesOn) {
   EXPECT_TRUE(Published("after"));
   // Only the file that is in place is handed on.
   EXPECT_EQ(mailed, std::vector<std::string>{bb() + Sep() + "after"});
+}
+
+// While a run waits on an outside tool the window handles its events: a Go
+// click that comes then must not start a second run inside the first.
+TEST_F(ReportRun, NoSecondRunStartsWhileTheRunWaitsOnATool) {
+  UseConfig("<r><OutputFile name=\"o\"/></r>");
+  int handed = 0, events = 0;
+  TMemo memo;
+  form->cbResultEmail.Checked = true;
+  form->SendResultViaEmail = [&](TFormKorvane& f, const std::string&) {
+    ++handed;
+    CaptureCommandOutput(f, FixtureProgramCommand("fixture_capture") + " sleep:300 out:done", memo);
+  };
+  form->ProcessMessages = [&] {
+    if (++events == 1) form->bGoClick();  // the click, once
+  };
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_GE(events, 2);
+  EXPECT_EQ(handed, 1);  // a second run would have published and handed on again
+  EXPECT_EQ(memo.Text(), "done");
+  EXPECT_FALSE(form->RunInProgress());
 }
 
 TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {

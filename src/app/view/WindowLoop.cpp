@@ -55,8 +55,9 @@ class TWindowLoop {
     const THookGuard guard(form_, shell);
     form_.View = &window_;
     // While a check waits on an outside tool the window stays responsive; the
-    // busy guards keep Go and the timer from starting a run inside it.
-    form_.ProcessMessages = [] { Fl::wait(0.1); };
+    // busy guards keep Go and the timer from starting a run inside it. The
+    // pending events only: the wait keeps its own pace.
+    form_.ProcessMessages = [] { Fl::check(); };
     shell.ShowMessage = [](const std::string& message) {
       fl_message_title("Korvane");
       fl_alert("%s", Win1252ToUtf8(message).c_str());
