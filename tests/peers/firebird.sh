@@ -49,6 +49,7 @@ start() {
     exit 1
   fi
   mkdir -p "$dir/db"
+  rm -f "$dir/db/"*.fdb  # a start in a directory that was not emptied
   chmod 755 "$dir"
   chown firebird:firebird "$dir/db"
 
@@ -64,7 +65,8 @@ EOF
   chmod 644 "$dir/security.sql"
   (cd /tmp && as_firebird isql-fb -q -user SYSDBA -i "$dir/security.sql" "$security_db")
 
-  as_firebird /usr/sbin/firebird &
+  # setpriv runs the server in its own process, so $! is the server's pid.
+  setpriv --reuid firebird --regid firebird --init-groups /usr/sbin/firebird &
   echo $! >"$dir/pid"
   local ready=0
   for _ in $(seq 1 100); do
