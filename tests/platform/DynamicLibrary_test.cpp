@@ -64,6 +64,14 @@ TEST(DynamicLibraryTest, ANameHoldingANulByteIsRefused) {
   EXPECT_NE(lib.Error(), "");
 }
 
+TEST(DynamicLibraryTest, ASymbolNameHoldingANulByteIsRefused) {
+  // Cut at the NUL, the name would be that of a function the library has.
+  DynamicLibrary lib(kLibm);
+  ASSERT_TRUE(lib.IsOpen()) << lib.Error();
+  EXPECT_EQ(lib.Symbol(std::string("cos") + std::string(1, '\0') + "x"), nullptr);
+  EXPECT_EQ(lib.Error(), "nom de symbole invalide (octet nul)");
+}
+
 TEST(DynamicLibraryTest, OwnershipMovesAndCloseEndsIt) {
   DynamicLibrary first(kLibm);
   ASSERT_TRUE(first.IsOpen());

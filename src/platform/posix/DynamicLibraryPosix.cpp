@@ -1,9 +1,8 @@
 #include <dlfcn.h>
 
-#include <utility>
-
 #include "base/Win1252.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/DynamicLibrarySystem.h"
 
 namespace korvane::platform {
 
@@ -18,51 +17,32 @@ std::string LastError(std::string fallback) {
 
 }  // namespace
 
-DynamicLibrary::DynamicLibrary(const std::string& nameOrPath) {
-  if (nameOrPath.find('\0') != std::string::npos) {
-    error_ = "nom de bibliothèque invalide (octet nul)";
-    return;
-  }
+namespace library_system {
+
+void* Open(const std::string& nameOrPath, std::string& error) {
   ::dlerror();
   // RTLD_NOW: a symbol the library lacks fails the load, not a later call.
   // RTLD_LOCAL: what one library brings does not serve another by accident.
-  handle_ = ::dlopen(Win1252ToUtf8(nameOrPath).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) error_ = LastError("dlopen a échoué");
+  void* handle = ::dlopen(Win1252ToUtf8(nameOrPath).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) error = LastError("dlopen a échoué");
+  return handle;
 }
 
-DynamicLibrary::~DynamicLibrary() {
-  Close();
-}
-
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-    error_ = std::move(other.error_);
-  }
-  return *this;
-}
-
-void* DynamicLibrary::Symbol(const std::string& name) {
-  if (handle_ == nullptr) {
-    if (error_.empty()) error_ = "aucune bibliothèque ouverte";
-    return nullptr;
-  }
+void* Find(void* handle, const std::string& name, std::string& error) {
   // A symbol may legitimately be null: only dlerror tells a failure apart.
   ::dlerror();
-  void* address = ::dlsym(handle_, name.c_str());
-  if (address == nullptr) error_ = LastError("symbole absent: " + name);
+  void* address = ::dlsym(handle, name.c_str());
+  if (address == nullptr) error = LastError("symbole absent: " + name);
   return address;
 }
 
-void DynamicLibrary::Close() {
-  if (handle_ == nullptr) return;
-  if (::dlclose(handle_) != 0) error_ = LastError("dlclose a échoué");
-  handle_ = nullptr;
+bool Close(void* handle, std::string& error) {
+  if (::dlclose(handle) == 0) return true;
+  error = LastError("dlclose a échoué");
+  return false;
 }
+
+}  // namespace library_system
 
 std::string ModuleFileName(const std::string& baseName) {
   return baseName + ".so";

@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/DynamicLibrary.h"
+#include "platform/DynamicLibrarySystem.h"
 #include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
@@ -16,11 +15,9 @@ std::string LastError(const std::string& what) {
 
 }  // namespace
 
-DynamicLibrary::DynamicLibrary(const std::string& nameOrPath) {
-  if (nameOrPath.find('\0') != std::string::npos) {
-    error_ = "nom de bibliothèque invalide (octet nul)";
-    return;
-  }
+namespace library_system {
+
+void* Open(const std::string& nameOrPath, std::string& error) {
   // The system's loader reads "\" only.
   std::string native = nameOrPath;
   for (char& c : native)
@@ -30,47 +27,26 @@ DynamicLibrary::DynamicLibrary(const std::string& nameOrPath) {
   // all bound when it loads, so a missing one fails here.
   DWORD previousMode = 0;
   const bool quiet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != FALSE;
-  handle_ = ::LoadLibraryA(native.c_str());
-  if (handle_ == nullptr) error_ = LastError(nameOrPath);
+  HMODULE handle = ::LoadLibraryA(native.c_str());
+  if (handle == nullptr) error = LastError(nameOrPath);
   if (quiet) ::SetThreadErrorMode(previousMode, nullptr);
+  return handle;
 }
 
-DynamicLibrary::~DynamicLibrary() {
-  Close();
-}
-
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-    error_ = std::move(other.error_);
-  }
-  return *this;
-}
-
-void* DynamicLibrary::Symbol(const std::string& name) {
-  if (handle_ == nullptr) {
-    if (error_.empty()) error_ = "aucune bibliothèque ouverte";
-    return nullptr;
-  }
-  if (name.find('\0') != std::string::npos) {
-    error_ = "nom de symbole invalide (octet nul)";
-    return nullptr;
-  }
+void* Find(void* handle, const std::string& name, std::string& error) {
   void* address =
-      reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name.c_str()));
-  if (address == nullptr) error_ = LastError("symbole absent: " + name);
+      reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name.c_str()));
+  if (address == nullptr) error = LastError("symbole absent: " + name);
   return address;
 }
 
-void DynamicLibrary::Close() {
-  if (handle_ == nullptr) return;
-  if (!::FreeLibrary(static_cast<HMODULE>(handle_))) error_ = LastError("FreeLibrary");
-  handle_ = nullptr;
+bool Close(void* handle, std::string& error) {
+  if (::FreeLibrary(static_cast<HMODULE>(handle))) return true;
+  error = LastError("FreeLibrary");
+  return false;
 }
+
+}  // namespace library_system
 
 std::string ModuleFileName(const std::string& baseName) {
   return baseName + ".dll";
