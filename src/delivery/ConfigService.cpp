@@ -1,0 +1,126 @@
+#include "delivery/ConfigService.h"
+
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+struct TAnswerSink {
+  std::string Bytes;
+  size_t Max = 0;
+  bool TooLong = false;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<TAnswerSink*>(user);
+  const size_t n = size * count;
+  if (sink->Bytes.size() + n > sink->Max) {
+    sink->TooLong = true;
+    return 0;  // ends the transfer
+  }
+  sink->Bytes.append(data, n);
+  return n;
+}
+
+std::string ContentTypeOf(const TCurlEasy& easy) {
+  char* type = nullptr;
+  if (easy.Api().easy_getinfo(easy.Handle(), CURLINFO_CONTENT_TYPE, &type) != CURLE_OK ||
+      type == nullptr)
+    return {};
+  return type;
+}
+
+}  // namespace
+
+TKorvaneConfigService::TKorvaneConfigService(TConfigServiceSettings settings,
+                                             TSoapTimeouts timeouts, TCurlLibrary& library)
+    : settings_(std::move(settings)), timeouts_(timeouts), library_(library) {}
+
+TSoapAnswer TKorvaneConfigService::Call(const std::string& operation, const std::string& value,
+                                        const TSOAPAttachment* attachment) {
+  const std::string url = ConfigServiceUrl(settings_.Host);
+  const TSoapRequest request = BuildSoapRequest(operation, value, attachment);
+  TAnswerSink sink;
+  sink.Max = timeouts_.MaxAnswerBytes;
+  std::string contentType;
+  long status = 0;
+  try {
+    TCurlEasy easy(library_);
+    TCurlSlist headers(easy.Api());
+    headers.Append("Content-Type: " + request.ContentType);
+    headers.Append("SOAPAction: " + request.SoapAction);
+    headers.Append("Expect:");  // the whole request at once, no interim answer awaited
+    easy.SetOpt(CURLOPT_URL, url.c_str());
+    easy.SetOpt(CURLOPT_POST, 1L);
+    easy.SetOpt(CURLOPT_POSTFIELDS, request.Body.data());
+    easy.SetOpt(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.Body.size()));
+    easy.SetOpt(CURLOPT_HTTPHEADER, headers.Get());
+    if (!settings_.UserAgent.empty()) easy.SetOpt(CURLOPT_USERAGENT, settings_.UserAgent.c_str());
+    // Without a proxy setting the library follows the proxy variables of the
+    // environment (http_proxy, no_proxy), the system's configuration here.
+    if (!settings_.Proxy.empty()) easy.SetOpt(CURLOPT_PROXY, settings_.Proxy.c_str());
+    easy.SetOpt(CURLOPT_CONNECTTIMEOUT_MS, timeouts_.ConnectMs);
+    easy.SetOpt(CURLOPT_TIMEOUT_MS, timeouts_.CallMs);
+    easy.SetOpt(CURLOPT_NOSIGNAL, 1L);  // one thread: no alarm signal for name look-ups
+    easy.SetOpt(CURLOPT_WRITEFUNCTION, &Collect);
+    easy.SetOpt(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    const CURLcode rc = easy.Perform();
+    if (sink.TooLong)
+      throw ESOAPResponseError("Réponse du service à " + operation + " trop volumineuse (plus de " +
+                               std::to_string(sink.Max) + " octets)");
+    if (rc != CURLE_OK)
+      throw ESOAPHTTPException("Erreur HTTP sur " + url + " : " + easy.ErrorText(rc));
+    status = easy.ResponseCode();
+    contentType = ContentTypeOf(easy);
+  } catch (const ECurlLibraryError& e) {
+    throw ESOAPHTTPException(e.Message());
+  }
+  if (status == 200) return ReadSoapAnswer(operation, contentType, sink.Bytes);
+  if (status == 500) {
+    // A fault travels with status 500; without one it is a failure of the server.
+    try {
+      ReadSoapAnswer(operation, contentType, sink.Bytes);
+    } catch (const ESOAPFault&) {
+      throw;
+    } catch (const ESOAPResponseError&) {
+    }
+  }
+  throw ESOAPHTTPException("Erreur HTTP " + std::to_string(status) + " sur " + url);
+}
+
+bool TKorvaneConfigService::isConfigFileAvailable(const std::string& Filename) {
+  return SoapBoolean(Call("isConfigFileAvailable", Filename, nullptr).ReturnText);
+}
+
+std::string TKorvaneConfigService::GetConfigFileServerDateTime(const std::string& ClientFilename) {
+  return Call("GetConfigFileServerDateTime", ClientFilename, nullptr).ReturnText;
+}
+
+double TKorvaneConfigService::GetConfigFileServerDateTimeDouble(const std::string& ClientFilename) {
+  return SoapDouble(Call("GetConfigFileServerDateTimeDouble", ClientFilename, nullptr).ReturnText);
+}
+
+TSOAPAttachment TKorvaneConfigService::GetClientConfigFileFromServer(const std::string& Filename) {
+  TSoapAnswer answer = Call("GetClientConfigFileFromServer", Filename, nullptr);
+  if (!answer.HasAttachment)
+    throw ESOAPResponseError(
+        "Réponse du service à GetClientConfigFileFromServer sans pièce jointe");
+  return TSOAPAttachment{std::move(answer.AttachmentBytes)};
+}
+
+bool TKorvaneConfigService::SendClientConfigFileToServer(const std::string& Filename,
+                                                         const TSOAPAttachment& Attachment) {
+  return SoapBoolean(Call("SendClientConfigFileToServer", Filename, &Attachment).ReturnText);
+}
+
+bool TKorvaneConfigService::SendResultFileToServer(const std::string& FileName,
+                                                   const TSOAPAttachment& Attachment) {
+  return SoapBoolean(Call("SendResultFileToServer", FileName, &Attachment).ReturnText);
+}
+
+std::unique_ptr<IKorvane_ConfigChecker> ConfigService(const TConfigServiceSettings& settings) {
+  return std::make_unique<TKorvaneConfigService>(settings);
+}
+
+}  // namespace korvane
