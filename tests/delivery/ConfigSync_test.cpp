@@ -121,6 +121,7 @@ TEST_F(ConfigSync, MovesTheNewerCopyAccordingToDatesAndPermission) {
     state.LastResults.SetValue("Test1", "&green OK");
     state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
     log->Lines.clear();
+    log->Levels.clear();
 
     Run(c.allowUpload);
 
@@ -250,6 +251,7 @@ TEST_F(ConfigSync, AnEmptyOrMalformedCopyIsRefusedAndTheLocalFileKept) {
     Local(kLocal, At(2024, 3, 5, 12, 0, 2));
     service.Files["POSTE1.xml"] = {c.bytes, At(2024, 3, 5, 12, 0, 4).Value};
     log->Lines.clear();
+    log->Levels.clear();
     Run(false);
     ASSERT_EQ(log->AtLevel(5).size(), 1u);
     const std::string prefix =

@@ -1,0 +1,79 @@
+#include "delivery/ResultForwarding.h"
+
+#include <exception>
+#include <memory>
+
+#include "base/Exceptions.h"
+#include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "support/Application.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kSecondTryDelayMs = 500;
+
+TSOAPAttachment AttachmentOf(const std::string& path) {
+  TSOAPAttachment a;
+  if (!platform::ReadFile(path, a.Bytes))
+    throw EInOutError("Fichier introuvable ou illisible: " + path);
+  return a;
+}
+
+}  // namespace
+
+void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
+                        const TMailSender& send) {
+  TMailMessage message;
+  message.From = mail.From;
+  message.To = SplitAddresses(mail.To);
+  message.Subject = "Korvane: " + mail.BBHost;
+  message.Body = "Result file";
+  std::string bytes;
+  if (platform::ReadFile(path, bytes))
+    message.Attachment = TMailAttachment{ExtractFileName(path), std::move(bytes)};
+  try {
+    send(mail.Server, message);
+  } catch (const std::exception& e) {
+    AppLogger().Log("ERROR SENDING EMAIL: Server: " + mail.Server.Host +
+                        " Port: " + std::to_string(mail.Server.Port) + e.what(),
+                    5, 0);
+  }
+  if (!keepFile) (void)platform::DeleteFile(path);
+}
+
+std::string ResultUploadName(TDateTime now, const std::string& bbHost,
+                             const std::string& statusFileName) {
+  return FormatDateTime("yyyymmddhhnnss", now) + "_" + bbHost + "_WSBB_." + statusFileName;
+}
+
+void SendResultViaWebService(const std::string& path, const std::string& bbHost,
+                             const TConfigServiceSource& ConfigService) {
+  AppLogger().Log("SendResultViaWebService(" + path + ")", 200, 0);
+  const std::string name = ExtractFileName(path);
+  const std::string directory = path.substr(0, path.size() - name.size());
+  const std::string uploadName = ResultUploadName(platform::Now(), bbHost, name);
+  const std::string uploaded = directory + uploadName;
+  // A file that cannot be renamed is simply not found below.
+  (void)platform::RenameFile(path, uploaded);
+  try {
+    TSOAPAttachment attachment = AttachmentOf(uploaded);
+    std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
+    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    if (!service->SendResultFileToServer(uploadName, attachment)) {
+      AppLogger().Log("Erreur (premier essai) sur SendResultViaWebService(" + uploaded + ")", 5, 0);
+      attachment = AttachmentOf(uploaded);
+      platform::Clock().Sleep(kSecondTryDelayMs);
+      if (!service->SendResultFileToServer(uploadName, attachment)) {
+        AppLogger().Log("Erreur sur SendResultViaWebService(" + uploaded + ")", 5, 0);
+        platform::WriteNewFile(uploaded + ".err", attachment.Bytes);
+      }
+    }
+  } catch (const std::exception& e) {
+    AppLogger().Log(std::string("Erreur Exception dans SENDRESULTVIAWEB: ") + e.what(), 5, 0);
+  }
+  (void)platform::DeleteFile(uploaded);
+}
+
+}  // namespace korvane

@@ -1,0 +1,40 @@
+// Forwarding of a status file just written into the external directory: by
+// e-mail, and to the configuration service. Each takes the file away from the
+// directory when it is done; errors are logged, never raised.
+#pragma once
+
+#include <string>
+
+#include "base/DateTime.h"
+#include "delivery/ConfigSync.h"
+#include "delivery/SmtpMail.h"
+
+namespace korvane {
+
+// What an e-mail of a status file is made of besides the file.
+struct TResultMail {
+  TSmtpServer Server;
+  std::string BBHost;  // in the subject
+  std::string From;    // ResultMailFrom
+  std::string To;      // ResultMailTo: one or more addresses, separated by "," or ";"
+};
+
+// Sends the file at `path` as the only attachment of an e-mail (none when the
+// file is gone), then deletes it, whether the e-mail left or not. With
+// `keepFile` the file stays for the service's forwarding, which takes it away
+// itself: the e-mail carries the bytes read before sending.
+void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
+                        const TMailSender& send = SendMailSmtp);
+
+// The name a status file is uploaded under: the local time of the upload as
+// yyyymmddhhnnss, "_", the BB host, "_WSBB_." and the status file's name.
+std::string ResultUploadName(TDateTime now, const std::string& bbHost,
+                             const std::string& statusFileName);
+
+// Renames the file at `path` to its upload name in the same directory, sends it
+// to the service (a false answer is tried once more after 500 ms; a second one
+// leaves a ".err" copy) and deletes it.
+void SendResultViaWebService(const std::string& path, const std::string& bbHost,
+                             const TConfigServiceSource& ConfigService);
+
+}  // namespace korvane
