@@ -1,0 +1,240 @@
+// The client over HTTP against small scripted servers on loopback: what it
+// sends in its header, the proxy it goes through, how each kind of failure
+// reaches the caller, and that no call outlasts its time-outs.
+#include "delivery/ConfigService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/ScriptedServer.h"
+#include "fakes/SystemKit.h"
+#include "platform/DynamicLibrary.h"
+
+namespace korvane {
+namespace {
+
+using testkit::ScopedEnv;
+using testkit::ScriptedServer;
+using Lines = std::vector<std::string>;
+
+const std::string kPath = "/bb_ConfigClient/Korvane_WebService.exe/soap/echoservice";
+const std::string kNs = "urn:uKorvane_ConfigCheckerIntf-IKorvane_ConfigChecker";
+
+std::string Answer(const std::string& status, const std::string& contentType,
+                   const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
+}
+
+std::string BooleanAnswer(const std::string& op, const std::string& value) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+         "<SOAP-ENV:Body><ns:" +
+         op + "Response xmlns:ns=\"" + kNs + "\"><return>" + value + "</return></ns:" + op +
+         "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+const std::string kFault =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
+    "<faultstring>Nom refus\xC3\xA9</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
+    "</SOAP-ENV:Envelope>";
+
+// Reads the request's header into `header`, then sends `reply` and waits for
+// the client to hang up, or hangs up itself.
+ScriptedServer::Script Reply(Lines& header, std::string reply, bool hangUp = false) {
+  return [&header, reply, hangUp](ScriptedServer::Peer& peer) {
+    for (std::optional<std::string> line = peer.ReadLine(); line && !line->empty();
+         line = peer.ReadLine())
+      header.push_back(*line);
+    peer.Send(reply);
+    if (hangUp)
+      peer.Close();
+    else
+      peer.WaitForClose();
+  };
+}
+
+std::string Host(const ScriptedServer& s) {
+  return "127.0.0.1:" + std::to_string(s.Port());
+}
+
+bool Has(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  Lines header;
+  ScriptedServer server(Reply(header, Answer("200 OK", "text/xml; charset=utf-8",
+                                             BooleanAnswer("isConfigFileAvailable", "true"))));
+  TKorvaneConfigService service({Host(server), "korvane.exe/1.0.0.1", ""});
+  EXPECT_TRUE(service.isConfigFileAvailable("all_clients.xml"));
+  ASSERT_TRUE(server.Finished());
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(header[0], "POST " + kPath + " HTTP/1.1");
+  EXPECT_TRUE(Has(header, "Host: " + Host(server)));
+  EXPECT_TRUE(Has(header, "SOAPAction: \"" + kNs + "#isConfigFileAvailable\""));
+  EXPECT_TRUE(Has(header, "Content-Type: text/xml"));
+  EXPECT_TRUE(Has(header, "User-Agent: korvane.exe/1.0.0.1"));
+  const std::string length =
+      "Content-Length: " +
+      std::to_string(
+          BuildSoapRequest("isConfigFileAvailable", "all_clients.xml", nullptr).Body.size());
+  EXPECT_TRUE(Has(header, length)) << length;
+  EXPECT_FALSE(std::any_of(header.begin(), header.end(),
+                           [](const std::string& l) { return l.rfind("Expect:", 0) == 0; }));
+}
+
+TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  Lines header;
+  ScriptedServer server(
+      Reply(header, Answer("200 OK", "text/xml", BooleanAnswer("SendResultFileToServer", "1"))));
+  TKorvaneConfigService service({Host(server), "k/1", ""});
+  EXPECT_TRUE(service.SendResultFileToServer("r.txt", TSOAPAttachment{"contenu"}));
+  ASSERT_TRUE(server.Finished());
+  EXPECT_TRUE(Has(header, "SOAPAction: \"" + kNs + "#SendResultFileToServer\""));
+  const auto type = std::find_if(header.begin(), header.end(), [](const std::string& l) {
+    return l.rfind("Content-Type: multipart/related; boundary=\"", 0) == 0;
+  });
+  ASSERT_NE(type, header.end());
+  EXPECT_NE(type->find("type=\"text/xml\"; start=\"<"), std::string::npos) << *type;
+}
+
+// Without a proxy setting the environment's proxy variable is followed; a
+// setting sends the call through the proxy it names, whatever the
+// environment says. A proxy sees the whole URL in the request line.
+TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
+  const std::string reply =
+      Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "false"));
+  const std::string url = "http://service.invalid:8080" + kPath;  // reachable through a proxy only
+  const uint16_t closed = testkit::ClosedPort();
+  struct Case {
+    const char* Name;
+    bool SettingNamesProxy;
+    bool EnvNamesProxy;  // else names a closed port
+  };
+  for (const Case c : {Case{"environment", false, true}, Case{"setting", true, false}}) {
+    Lines header;
+    ScriptedServer proxy(Reply(header, reply));
+    const std::string proxyHost = Host(proxy);
+    ScopedEnv env("http_proxy", c.EnvNamesProxy ? "http://" + proxyHost
+                                                : "http://127.0.0.1:" + std::to_string(closed));
+    ScopedEnv noProxy("no_proxy", nullptr);
+    TKorvaneConfigService service(
+        {"service.invalid:8080", "k/1", c.SettingNamesProxy ? proxyHost : ""});
+    EXPECT_FALSE(service.isConfigFileAvailable("a.xml")) << c.Name;
+    ASSERT_TRUE(proxy.Finished()) << c.Name;
+    ASSERT_FALSE(header.empty()) << c.Name;
+    EXPECT_EQ(header[0], "POST " + url + " HTTP/1.1") << c.Name;
+  }
+}
+
+TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  struct Case {
+    const char* Name;
+    std::string Reply;
+    std::string Kind;
+    std::string Message;  // a part of it
+  };
+  const std::vector<Case> cases = {
+      {"fault", Answer("500 Internal Server Error", "text/xml", kFault), "ESOAPFault",
+       "Nom refus\xE9"},
+      {"fault with 200", Answer("200 OK", "text/xml", kFault), "ESOAPFault", "Nom refus\xE9"},
+      {"500 without fault", Answer("500 Internal Server Error", "text/html", "<p>panne</p>"),
+       "ESOAPHTTPException", "Erreur HTTP 500"},
+      {"404", Answer("404 Not Found", "text/html", "absent"), "ESOAPHTTPException",
+       "Erreur HTTP 404"},
+      {"not XML", Answer("200 OK", "text/xml", "bonjour"), "ESOAPResponseError", "XML"},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", "ESOAPHTTPException", "Erreur HTTP"},
+      {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n<soap", "ESOAPHTTPException",
+       "Erreur HTTP"},
+  };
+  for (const Case& c : cases) {
+    Lines header;
+    // The cut answer ends by the server's hanging up.
+    ScriptedServer server(Reply(header, c.Reply, c.Name == std::string("cut")));
+    TKorvaneConfigService service({Host(server), "k/1", ""});
+    try {
+      service.GetConfigFileServerDateTimeDouble("a.xml");
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.ClassName(), c.Kind) << c.Name << ": " << e.Message();
+      EXPECT_NE(e.Message().find(c.Message), std::string::npos) << c.Name << ": " << e.Message();
+    }
+  }
+}
+
+TEST(ConfigServiceTest, AnAnswerLongerThanTheLimitIsRefused) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  Lines header;
+  ScriptedServer server(
+      Reply(header, Answer("200 OK", "text/xml", std::string(300000, ' ') + "<x/>")));
+  TSoapTimeouts limits;
+  limits.MaxAnswerBytes = 100000;
+  TKorvaneConfigService service({Host(server), "k/1", ""}, limits);
+  EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPResponseError);
+}
+
+long ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - since)
+                               .count());
+}
+
+// A service that takes the call and never answers, and a host that never
+// takes the connection, end the call after the time-outs given.
+TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  TSoapTimeouts shortWaits;
+  shortWaits.ConnectMs = 500;
+  shortWaits.CallMs = 1500;
+  {
+    ScriptedServer silent([](ScriptedServer::Peer& peer) { peer.WaitForClose(); });
+    TKorvaneConfigService service({Host(silent), "k/1", ""}, shortWaits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPHTTPException);
+    EXPECT_GE(ElapsedMs(start), 1400);
+    EXPECT_LT(ElapsedMs(start), 6000);
+  }
+  {
+    testkit::UnansweredPort unanswered;
+    TKorvaneConfigService service({"127.0.0.1:" + std::to_string(unanswered.Port()), "k/1", ""},
+                                  shortWaits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPHTTPException);
+    EXPECT_LT(ElapsedMs(start), 1400);  // the connection's wait, not the call's
+  }
+}
+
+TEST(ConfigServiceTest, AMissingLibraryIsAnHttpErrorOfEveryCall) {
+  TCurlLibrary missing({platform::ModuleFileName("korvane_no_such_curl")});
+  TKorvaneConfigService service({"127.0.0.1:1", "k/1", ""}, {}, missing);
+  try {
+    service.SendResultFileToServer("r.txt", TSOAPAttachment{"x"});
+    FAIL() << "no error";
+  } catch (const ESOAPHTTPException& e) {
+    EXPECT_NE(e.Message().find("libcurl introuvable"), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPHTTPException);
+}
+
+TEST(ConfigServiceTest, TheServiceIsBoundToTheHostsEndpoint) {
+  auto service = ConfigService({"config.example:8081", "k/1", "proxy:8080"});
+  auto* client = dynamic_cast<TKorvaneConfigService*>(service.get());
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Settings().Host, "config.example:8081");
+  EXPECT_EQ(client->Settings().Proxy, "proxy:8080");
+  EXPECT_EQ(ConfigServiceUrl("config.example:8081"), "http://config.example:8081" + kPath);
+}
+
+}  // namespace
+}  // namespace korvane
