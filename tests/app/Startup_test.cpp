@@ -331,3 +331,23 @@ TEST_F(Startup, GoRightAfterATickRecallsTheLastResultsWithoutPublishing) {
 
 }  // namespace
 }  // namespace korvane::testkit
+
+namespace korvane::testkit {
+namespace {
+
+// The database credentials come from the settings file's [Database] section,
+// and none of them reaches the log.
+TEST_F(Startup, DatabaseCredentialsFromTheSettingsFile) {
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() +
+           "\n[Database]\nDatabaseUserPassword=User7pass\nDatabaseAdminPassword=Admin7pass\n"
+           "DatabaseAdminFallbackPassword=Back7pass\n");
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  EXPECT_EQ(form->DatabaseSettings.DatabaseUserPassword, "User7pass");
+  EXPECT_EQ(form->DatabaseSettings.DatabaseAdminPassword, "Admin7pass");
+  EXPECT_EQ(form->DatabaseSettings.DatabaseAdminFallbackPassword, "Back7pass");
+  for (const std::string& line : log->Lines) EXPECT_EQ(line.find("7pass"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane::testkit
