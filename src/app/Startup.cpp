@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/DeliveryHooks.h"
 #include "base/Exceptions.h"
 #include "base/NulText.h"
 #include "checks/database/DatabaseSettings.h"
@@ -94,6 +95,9 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
+    const TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
+    InstallDeliveryHooks(form, delivery,
+                         ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost));
     form.LastResults.Clear();
 
     step = "Avant Check registry";

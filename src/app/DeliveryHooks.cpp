@@ -1,0 +1,40 @@
+#include "app/DeliveryHooks.h"
+
+#include <utility>
+
+#include "delivery/ConfigService.h"
+#include "delivery/ResultForwarding.h"
+
+namespace korvane {
+
+TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host) {
+  if (host.empty()) return {};
+  const TConfigServiceSettings settings{host, node.Agent, node.Proxy};
+  return [settings] { return ConfigService(settings); };
+}
+
+void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
+                          TConfigServiceSource service, TMailSender send) {
+  form.SendResultViaEmail = [settings, send = std::move(send)](TFormKorvane& f,
+                                                               const std::string& path) {
+    const bool serviceTakesIt = f.cbResultWebService.Checked && f.SendResultViaWebService;
+    const TResultMail mail{{f.SMTPSendResult.Host, f.SMTPSendResult.Port},
+                           f.EditBB_Host.Text,
+                           settings.ResultMailFrom,
+                           settings.ResultMailTo};
+    SendResultViaEmail(path, mail, serviceTakesIt, send);
+  };
+  if (!service) {
+    form.VerificationFichierConfig = nullptr;
+    form.SendResultViaWebService = nullptr;
+    return;
+  }
+  form.VerificationFichierConfig = [service](TFormKorvane& f, bool allowUpload) {
+    VerificationFichierConfig(f, allowUpload, service);
+  };
+  form.SendResultViaWebService = [service](TFormKorvane& f, const std::string& path) {
+    SendResultViaWebService(path, f.EditBB_Host.Text, service);
+  };
+}
+
+}  // namespace korvane

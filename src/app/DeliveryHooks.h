@@ -1,0 +1,26 @@
+// Puts configuration synchronisation and result forwarding (delivery/) into
+// the model's hooks, so that the timer cycle and the report run use them.
+#pragma once
+
+#include <string>
+
+#include "app/Korvane01.h"
+#include "delivery/ConfigSync.h"
+#include "delivery/DeliverySettings.h"
+#include "delivery/SmtpMail.h"
+
+namespace korvane {
+
+// The configuration service at `host`, reached with the agent text and proxy
+// of the form's SOAP client; nothing (an empty source) when `host` is empty.
+TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host);
+
+// Installs the three hooks. E-mail forwarding is always installed (the
+// configuration's ResultFileViaEmail turns it on); synchronisation and the
+// service's forwarding only with a service. When both forwardings are on, the
+// e-mail carries the status file and leaves it to the service's forwarding,
+// which takes it away; the e-mail alone deletes it.
+void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
+                          TConfigServiceSource service, TMailSender send = SendMailSmtp);
+
+}  // namespace korvane

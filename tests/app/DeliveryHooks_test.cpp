@@ -1,0 +1,151 @@
+// Synchronisation and forwarding as the program installs them: what start-up
+// reads from the settings file, and what a report run hands to each
+// forwarding when one or both switches are set.
+#include "app/DeliveryHooks.h"
+
+#include <gtest/gtest.h>
+
+#include "StartupFixture.h"
+#include "fakes/FakeConfigService.h"
+#include "fakes/ScriptedServer.h"
+
+namespace korvane::testkit {
+namespace {
+
+class DeliveryHooks : public AppFixture {
+ protected:
+  TMailSender Recorder() {
+    return [this](const TSmtpServer& s, const TMailMessage& m) {
+      servers.push_back(s);
+      mails.push_back(m);
+    };
+  }
+  std::vector<std::string> ExternalFiles() const {
+    std::vector<std::string> names;
+    EXPECT_TRUE(platform::ScanDirectory(
+        bb(), [](std::string_view) { return true; },
+        [&](const platform::DirEntry& e) { names.emplace_back(e.Name); }, false));
+    return names;
+  }
+
+  TDeliverySettings settings{"", "korvane@poste1.test", "bb@example.test"};
+  FakeConfigService service;
+  std::vector<TSmtpServer> servers;
+  std::vector<TMailMessage> mails;
+};
+
+constexpr const char* kEmail = "<ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"2525\"/>";
+constexpr const char* kService = "<ResultFileViaWebService/>";
+constexpr const char* kOutputs = "<OutputFile name=\"disque\"/><OutputFile name=\"memoire\"/>";
+
+TEST_F(DeliveryHooks, EachSwitchCombinationForwardsEveryStatusFileAndLeavesNone) {
+  struct Case {
+    const char* name;
+    bool service, email, web;
+    size_t mails, uploads;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"both switches", true, true, true, 2, 2, {}},
+      {"e-mail alone", true, true, false, 2, 0, {}},
+      {"service alone", true, false, true, 0, 2, {}},
+      // Without a service the file meant for it stays for the Big Brother client.
+      {"no service, service switch", false, false, true, 0, 0, {"disque", "memoire"}},
+      {"no service, both switches", false, true, true, 2, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form = std::make_unique<TFormKorvane>();
+    form->EditBB_Host.Text = "POSTE1";
+    form->EditBB_ExternalPath.Text = bb();
+    mails.clear();
+    servers.clear();
+    service.Results.clear();
+    for (const std::string& f : ExternalFiles()) (void)platform::DeleteFile(bb() + Sep() + f);
+    InstallDeliveryHooks(*form, settings, c.service ? service.Source() : TConfigServiceSource(),
+                         Recorder());
+    UseConfig(std::string("<r>") + (c.email ? kEmail : "") + (c.web ? kService : "") + kOutputs +
+              "</r>");
+    // A new 25-minute slot: every output is published.
+    RunAt(At(2024, 3, 5, 10, 25, 0), At(2024, 3, 5, 10, 24, 0));
+
+    EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{});
+    EXPECT_EQ(ExternalFiles().size(), c.left.size());
+    ASSERT_EQ(mails.size(), c.mails);
+    ASSERT_EQ(service.Results.size(), c.uploads);
+    const char* names[] = {"disque", "memoire"};
+    for (size_t i = 0; i < c.mails; ++i) {
+      EXPECT_EQ(servers[i].Host, "relay");
+      EXPECT_EQ(servers[i].Port, 2525);
+      EXPECT_EQ(mails[i].From, "korvane@poste1.test");
+      EXPECT_EQ(mails[i].To, std::vector<std::string>{"bb@example.test"});
+      EXPECT_EQ(mails[i].Subject, "Korvane: POSTE1");
+      ASSERT_TRUE(mails[i].Attachment);
+      EXPECT_EQ(mails[i].Attachment->FileName, names[i]);
+      EXPECT_EQ(mails[i].Attachment->Bytes.rfind("POSTE1:green 2024-03-05 10:25:00\r\n", 0), 0u);
+    }
+    for (size_t i = 0; i < c.uploads; ++i) {
+      const auto upload =
+          service.Results.find(std::string("20240305102500_POSTE1_WSBB_.") + names[i]);
+      ASSERT_NE(upload, service.Results.end());
+      if (c.mails > 0) {
+        // Both forwardings carried the same status file.
+        EXPECT_EQ(upload->second.Bytes, mails[i].Attachment->Bytes);
+      }
+    }
+  }
+}
+
+TEST_F(DeliveryHooks, WithoutServiceTheSynchronisationIsLeftOut) {
+  InstallDeliveryHooks(*form, settings, TConfigServiceSource(), Recorder());
+  EXPECT_FALSE(form->VerificationFichierConfig);
+  EXPECT_FALSE(form->SendResultViaWebService);
+  EXPECT_TRUE(form->SendResultViaEmail);
+  InstallDeliveryHooks(*form, settings, service.Source(), Recorder());
+  EXPECT_TRUE(form->VerificationFichierConfig);
+  EXPECT_TRUE(form->SendResultViaWebService);
+  EXPECT_FALSE(ConfigServiceOf(form->HTTPBuilder.HTTPWebNode, ""));
+}
+
+TEST_F(DeliveryHooks, TheTimerCycleSynchronisesBothFilesThroughTheHook) {
+  InstallDeliveryHooks(*form, settings, service.Source(), Recorder());
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  service.Files["all_clients.xml"] = {"<r><OutputFile name=\"commun\"/></r>",
+                                      At(2024, 3, 1, 8, 0, 0).Value};
+  clock.Set(At(2024, 3, 5, 10, 10, 30));
+  form->PreviousRunTime = At(2024, 3, 5, 10, 9, 30);
+  form->TimerRunTimer();
+  // The shared copy came down and ran; its download closed nothing for the
+  // station's file, whose newer local copy went up.
+  EXPECT_TRUE(Published("commun"));
+  EXPECT_EQ(service.Files["POSTE1.xml"].Bytes, "<r/>");
+  EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{});
+}
+
+class DeliveryStartup : public StartupFixture {};
+
+TEST_F(DeliveryStartup, TheSettingsFileNamesTheServiceAndAnUnreachableOneIsOneLinePerFile) {
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() +
+           "\n[Delivery]\nConfigServiceHost=127.0.0.1:" + std::to_string(ClosedPort()) + "\n");
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  ASSERT_TRUE(form->VerificationFichierConfig);
+  ASSERT_TRUE(form->SendResultViaWebService);
+  const std::vector<std::string> unreachable = log->AtLevel(50);
+  ASSERT_EQ(unreachable.size(), 2u);
+  for (const std::string& line : unreachable)
+    EXPECT_EQ(line.rfind("VerificationFichierConfig(ESOAPHTTPException):", 0), 0u) << line;
+}
+
+TEST_F(DeliveryStartup, WithoutServiceHostNothingIsAskedOfAService) {
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n");
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  EXPECT_FALSE(form->VerificationFichierConfig);
+  EXPECT_FALSE(form->SendResultViaWebService);
+  EXPECT_TRUE(form->SendResultViaEmail);
+  EXPECT_TRUE(log->AtLevel(50).empty());
+}
+
+}  // namespace
+}  // namespace korvane::testkit
