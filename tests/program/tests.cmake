@@ -67,3 +67,10 @@ if(TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fbclient_on_demand_test.sh $<TARGET_FILE:korvane>)
   set_tests_properties(program.FirebirdClientOnDemand PROPERTIES LABELS program TIMEOUT 120)
 endif()
+
+# The HTTP and SMTP client library is not mapped by an agent that has no use for it.
+if(TARGET korvane)
+  add_test(NAME program.CurlLibraryOnDemand
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/curl_on_demand_test.sh $<TARGET_FILE:korvane>)
+  set_tests_properties(program.CurlLibraryOnDemand PROPERTIES LABELS program TIMEOUT 120)
+endif()
