@@ -29,6 +29,7 @@ const std::map<int32_t, CheckEntry>& Table() {
       {30, {"TOTAL EMAIL COUNT", fCheck_Email_Count}},
       {40, {"Command SQL", fCheck_SQL_Command}},
       {41, {"Command SQL_Get", fCheck_SQL_Get}},
+      {47, {"FB GSTAT Info", fCheck_InfoBD_FIB}},
       {48, {"Command FB Stats", StatisticsLast}},
       {49, {"Command FB Stats", StatisticsOldest}},
       {50, {"Command PING", fCheck_Ping}},

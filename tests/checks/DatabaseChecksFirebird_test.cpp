@@ -318,6 +318,37 @@ TEST_F(DatabaseChecksFirebird, PasswordsNeverShown) {
 namespace korvane::testkit {
 namespace {
 
+// Type 47: the header tool's report under the green label line and an empty
+// line, the settings file opened by exactly its name.
+TEST_F(DatabaseChecksFirebird, HeaderReportOfType47) {
+  ScopedRecorder rec;
+  const std::string result = Run(Parse("<Test Description=\"Header\" type=\"47\"><DatabaseINI>" +
+                                       exeDir.file("test.ini") + "</DatabaseINI></Test>"));
+  const std::string head = "&green FB GSTAT INFO: HEADER: \r\n\r\n";
+  ASSERT_EQ(result.substr(0, head.size()), head) << result;
+  EXPECT_NE(result.find("\r\nDatabase \"" + peer.Get("KORVANE_FB_DATABASE") + "\"\r\n"),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\r\nDatabase header page information:\r\n"), std::string::npos);
+  EXPECT_EQ(result.substr(result.size() - 2), "\r\n");
+  EXPECT_FALSE(form.MemoScreen.Text().empty());
+  EXPECT_TRUE(rec->Contains("fCheck_InfoBD_FIB: Begin"));
+  EXPECT_TRUE(rec->Contains("fCheck_InfoBD_FIBt: End"));
+  EXPECT_TRUE(rec->AtLevel(5).empty());
+}
+
+// Type 47 with a settings file that cannot be read, or a server that refuses
+// both administrator passwords: the error passes on.
+TEST_F(DatabaseChecksFirebird, Type47Failures) {
+  EXPECT_NE(Failure(Parse("<Test Description=\"Header\" type=\"47\"><DatabaseINI>" +
+                          exeDir.file("absent.ini") + "</DatabaseINI></Test>")),
+            "");
+  form.DatabaseSettings.DatabaseAdminPassword = "Wrong7pwd0";
+  EXPECT_NE(Failure(Parse("<Test Description=\"Header\" type=\"47\"><DatabaseINI>" +
+                          exeDir.file("test.ini") + "</DatabaseINI></Test>")),
+            "");
+}
+
 // The services manager's root directory: with the administrator password,
 // with the fallback one when the first is refused, and the error when both are.
 TEST_F(DatabaseChecksFirebird, ServerRootDirectory) {

@@ -8,11 +8,13 @@
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
+#include "checks/CommandOutput.h"
 #include "checks/database/DatabaseSession.h"
 #include "checks/database/Global_FIB.h"
 #include "checks/fCheck.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
+#include "platform/FileSystem.h"
 
 namespace korvane {
 
@@ -138,6 +140,34 @@ void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
   Result = Graded(run, TestLabel, v, v);
   AddPerfData(run, test, std::to_string(v));
   Log("fCheck_Statistics_FIB_Transaction" + S + ": End", 200);
+}
+
+void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                       std::string& Result) {
+  Log("fCheck_InfoBD_FIB: Begin", 200);
+  // The settings file by exactly its name: a relative one is found from the
+  // process's current directory.
+  const std::string F = ChildText(test, "DatabaseINI");
+  std::string bytes;
+  if (!platform::ReadFile(F, bytes)) throw EInOutError("Impossible d'ouvrir le fichier " + F);
+  std::string N;
+  for (const std::string& line : TextLines(bytes)) {
+    if (SameText(TStringList::NameOf(line), "DatabaseName")) {
+      N = std::string(TStringList::ValueOf(line));
+      break;
+    }
+  }
+  run.MemoScreen.Clear();
+  const std::string R = GetServerRootDirectory(N, run.DatabaseSettings);
+  // The tool under the server's root directory; a server installed as a
+  // system package has none there, and the same tool is then on the PATH
+  // under the name such packages give it.
+  if (!CaptureCommandOutput(run, R + "\\bin\\gstat.exe -h " + N, run.MemoScreen))
+    CaptureCommandOutput(run, "fbstat -h " + N, run.MemoScreen);
+  Result = "&green" + UpperCase(TestLabel) + "\r\n\r\n";
+  const TStringList lines = run.MemoScreen.Lines();
+  for (const std::string& line : lines.Items()) Result += line + "\r\n";
+  Log("fCheck_InfoBD_FIBt: End", 200);
 }
 
 std::string GetServerRootDirectory(const std::string& databaseName,

@@ -16,6 +16,9 @@ void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& 
                         std::string& Result);
 void fCheck_SQL_Get(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                     std::string& Result);
+// Type 47: the header page report of the server's header tool, not graded.
+void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                       std::string& Result);
 void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
                                        const std::string& TestLabel, std::string& Result,
                                        bool Last);
