@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "delivery/CurlReady.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
 #include "platform/DynamicLibrary.h"
@@ -70,6 +71,7 @@ bool Has(const Lines& lines, const std::string& line) {
 }
 
 TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
+  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(Reply(header, Answer("200 OK", "text/xml; charset=utf-8",
@@ -93,6 +95,7 @@ TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
 }
 
 TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
+  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -112,6 +115,7 @@ TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
 // setting sends the call through the proxy it names, whatever the
 // environment says. A proxy sees the whole URL in the request line.
 TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
+  KORVANE_NEEDS_CURL();
   const std::string reply =
       Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "false"));
   const std::string url = "http://service.invalid:8080" + kPath;  // reachable through a proxy only
@@ -138,6 +142,7 @@ TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
 }
 
 TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
+  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   struct Case {
     const char* Name;
@@ -174,6 +179,7 @@ TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
 }
 
 TEST(ConfigServiceTest, AnAnswerLongerThanTheLimitIsRefused) {
+  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -193,6 +199,7 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
 // A service that takes the call and never answers, and a host that never
 // takes the connection, end the call after the time-outs given.
 TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
+  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts shortWaits;
   shortWaits.ConnectMs = 500;

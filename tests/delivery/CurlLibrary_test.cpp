@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "delivery/CurlReady.h"
 #include "fakes/ScriptedServer.h"
 #include "platform/DynamicLibrary.h"
 
@@ -56,6 +57,7 @@ size_t Collect(char* data, size_t size, size_t count, void* out) {
 // The library is loaded by the first use only, and then carries a transfer:
 // the request a server received and the answer the handle collected.
 TEST(CurlLibraryTest, LoadsAtFirstUseAndCarriesATransfer) {
+  KORVANE_NEEDS_CURL();
   TCurlLibrary lib(CurlLibraryFileNames());
   EXPECT_FALSE(lib.Loaded());
   std::vector<std::string> request;
@@ -93,6 +95,7 @@ TEST(CurlLibraryTest, LoadsAtFirstUseAndCarriesATransfer) {
 // A refused connection is the library's failure with its own text, not an
 // exception: the caller decides what it means.
 TEST(CurlLibraryTest, ARefusedConnectionGivesTheLibrarysText) {
+  KORVANE_NEEDS_CURL();
   TCurlEasy easy;
   const std::string url = "http://127.0.0.1:" + std::to_string(testkit::ClosedPort()) + "/";
   easy.SetOpt(CURLOPT_URL, url.c_str());
