@@ -74,3 +74,13 @@ if(TARGET korvane)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/curl_on_demand_test.sh $<TARGET_FILE:korvane>)
   set_tests_properties(program.CurlLibraryOnDemand PROPERTIES LABELS program TIMEOUT 120)
 endif()
+
+# korvane --once with a configuration service and an SMTP server: the shared
+# file comes down, the station's goes up, and every status file reaches both
+# the SMTP server and the service.
+if(TARGET korvane)
+  add_test(NAME program.DeliveryPeers
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/delivery_peers_test.sh $<TARGET_FILE:korvane>)
+  set_tests_properties(program.DeliveryPeers PROPERTIES LABELS program TIMEOUT 180
+                       SKIP_RETURN_CODE 77)
+endif()
