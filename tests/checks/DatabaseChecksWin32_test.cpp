@@ -29,10 +29,11 @@ class DatabaseChecksWithoutClient : public CheckFixture {
 };
 
 TEST_F(DatabaseChecksWithoutClient, EachDatabaseTestNamesTheMissingLibrary) {
-  for (const int type : {40, 41, 48, 49}) {
+  for (const int type : {40, 41, 47, 48, 49}) {
     SCOPED_TRACE(type);
     const pugi::xml_node test = Parse("<Test Description=\"Base\" type=\"" + std::to_string(type) +
-                                      "\"><SQL>select 1 from rdb$database</SQL></Test>");
+                                      "\"><DatabaseINI>" + exeDir.file("Database.ini") +
+                                      "</DatabaseINI><SQL>select 1 from rdb$database</SQL></Test>");
     const CheckEntry* entry = FindCheck(type);
     ASSERT_NE(entry, nullptr);
     ScopedRecorder rec;
@@ -46,7 +47,9 @@ TEST_F(DatabaseChecksWithoutClient, EachDatabaseTestNamesTheMissingLibrary) {
                     "Bibliothèque cliente Firebird introuvable (fbclient.dll) : ", 0),
                 0u)
           << e.what();
-      EXPECT_EQ(rec->AtLevel(5).size(), 1u);
+      // The connecting types log their connection error; type 47 connects to
+      // the services manager only, and logs nothing of its own.
+      EXPECT_EQ(rec->AtLevel(5).size(), type == 47 ? 0u : 1u);
     }
     EXPECT_FALSE(FbClientLoaded());
   }
