@@ -39,8 +39,10 @@ stop() {
 # Prints the path of the built service, building it first when needed.
 build() {
   local hash cache
-  hash="$( (cat "$sources/service.h" "$sources/server.cpp"; soapcpp2 -v 2>&1 | head -n 3) |
-    sha256sum | cut -c1-16)"
+  # The installed gSOAP's version from the package database: soapcpp2 itself,
+  # even asked for its version, writes generated files into its directory.
+  hash="$( (cat "$sources/service.h" "$sources/server.cpp"
+    dpkg-query -W -f='${Version}' gsoap libgsoap-dev 2>/dev/null) | sha256sum | cut -c1-16)"
   cache="${KORVANE_PEER_CACHE:-${KORVANE_BUILD_DIR:-$root/build}/peer-cache}/soapservice-$hash"
   if [ ! -x "$cache/korvane_soap_service" ]; then
     echo "building the service in $cache" >&2
