@@ -3,7 +3,16 @@
 # with the bundled demo configuration and a few sample files of varied ages
 # and sizes, runs one tick of the agent there and shows the status files it
 # wrote.
+#
+# With --delivery it also starts the reference configuration service and the
+# SMTP server of the tests (tests/peers/) on loopback and points the station
+# at them: the shared configuration comes down from the service with
+# forwarding switched on, the station's own file goes up, and each status file
+# is e-mailed and uploaded instead of staying in out/.
 set -euo pipefail
+
+delivery=0
+[ "${1:-}" = "--delivery" ] && delivery=1
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
@@ -57,6 +66,44 @@ echo "demo: sample files (modified, bytes, name) in ${files}"
 (cd "$files" && find . -mindepth 2 \( -type d -printf '  %TY-%Tm-%Td %TH:%TM %8s %P/\n' \) \
   -o -printf '  %TY-%Tm-%Td %TH:%TM %8s %P\n' | sort -k4)
 
+shown="$out"
+if [ "$delivery" -eq 1 ]; then
+  peers="${run}/peers"
+  stop_peers() {
+    for peer in soapservice smtp; do
+      if [ -f "${peers}/${peer}/pid" ]; then
+        bash "$root/tests/peers/${peer}.sh" stop "${peers}/${peer}" || true
+      fi
+    done
+  }
+  trap stop_peers EXIT
+  for peer in soapservice smtp; do
+    mkdir -p "${peers}/${peer}"
+    bash "$root/tests/peers/${peer}.sh" start "${peers}/${peer}" >"${peers}/${peer}.log" 2>&1 || {
+      echo "demo: the ${peer} peer did not start; its log follows" >&2
+      cat "${peers}/${peer}.log" >&2
+      exit 1
+    }
+    set -a
+    . "${peers}/${peer}/env"
+    set +a
+  done
+  printf '[Delivery]\nConfigServiceHost=%s\nResultMailFrom=%s\nResultMailTo=%s\n' \
+    "$KORVANE_SOAP_HOST" korvane@demo-station.example bb@example.org >>"$run/korvane.ini"
+  # The shared file lives on the service, with both forwardings switched on;
+  # the station starts from the old-dated placeholder and takes the copy.
+  forward="<ResultFileViaEmail SMTPSERVER=\"${KORVANE_SMTP_HOST}\" SMTPPORT=\"${KORVANE_SMTP_PORT}\"/>"
+  forward="${forward}<ResultFileViaWebService/>"
+  sed "s|<Korvane>|<Korvane>${forward}|" "$run/all_clients.xml" \
+    >"${KORVANE_SOAP_DIR}/files/all_clients.xml"
+  rm -f "$run/all_clients.xml"
+  shown="${KORVANE_SOAP_DIR}/results"
+  echo
+  echo "demo: configuration service at ${KORVANE_SOAP_URL}"
+  echo "demo: SMTP server at ${KORVANE_SMTP_HOST}:${KORVANE_SMTP_PORT}," \
+    "messages in ${KORVANE_SMTP_MAILDIR}/new"
+fi
+
 echo
 echo "demo: running one tick in ${run}"
 status=0
@@ -68,9 +115,21 @@ fi
 # Status files are Windows-1252 text with CR LF line ends: shown here in the
 # terminal's encoding, each CR LF drawn as ^M$ (and a bare LF as $).
 shopt -s nullglob
-written=("$out"/*)
+if [ "$delivery" -eq 1 ]; then
+  same() { cmp -s "$1" "$2" && echo yes || echo no; }
+  echo
+  echo "demo: all_clients.xml came down from the service:" \
+    "$(same "$run/all_clients.xml" "${KORVANE_SOAP_DIR}/files/all_clients.xml")"
+  echo "demo: DEMO-STATION.xml went up to the service:" \
+    "$(same "$run/DEMO-STATION.xml" "${KORVANE_SOAP_DIR}/files/DEMO-STATION.xml")"
+  echo "demo: left in ${out}: $(ls -A "$out" | tr '\n' ' ')"
+  echo "demo: e-mails received (subject: attachment):"
+  /usr/bin/python3 "$root/tests/fixtures/received_mail.py" "$KORVANE_SMTP_MAILDIR" \
+    "Korvane: DEMO-STATION" | awk '/^subject /{s = substr($0, 9)} /^attachment /{print "  " s ": " $2}'
+fi
+written=("$shown"/*)
 if [ "${#written[@]}" -eq 0 ]; then
-  echo "demo: no status file was written to ${out}" >&2
+  echo "demo: no status file was written to ${shown}" >&2
   exit 1
 fi
 for f in "${written[@]}"; do
