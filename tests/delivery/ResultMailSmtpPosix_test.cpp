@@ -131,29 +131,44 @@ TEST_F(ResultMailSmtp, ARefusedConnectionIsTheLevelFiveLineAndTheFileGoes) {
 }
 
 TEST_F(ResultMailSmtp, AServerThatNeverAnswersIsGivenUpWithinTheBounds) {
+  enum class Server { NeverConnected, Silent, SilentAfterGreeting };
   struct Case {
     const char* name;
-    bool accepts;  // the connection is set up, then nothing is said
+    Server server;
   };
-  for (const Case c : {Case{"connection never set up", false}, Case{"silent server", true}}) {
+  const Case cases[] = {
+      {"connection never set up", Server::NeverConnected},
+      {"no greeting", Server::Silent},
+      // Past the connection, only the bound on the whole exchange applies.
+      {"silent after the greeting", Server::SilentAfterGreeting},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log->Lines.clear();
     log->Levels.clear();
     std::unique_ptr<UnansweredPort> unanswered;
-    std::unique_ptr<ScriptedServer> silent;
-    if (c.accepts) {
-      silent = std::make_unique<ScriptedServer>([](ScriptedServer::Peer& p) { p.WaitForClose(); });
-      mail.Server = {"127.0.0.1", silent->Port()};
-      mail.Server.WholeSendTimeoutMs = 1500;
-    } else {
+    std::unique_ptr<ScriptedServer> scripted;
+    long bound = kSmtpConnectTimeoutMs;
+    if (c.server == Server::NeverConnected) {
       unanswered = std::make_unique<UnansweredPort>();
       mail.Server = {"127.0.0.1", unanswered->Port()};
+    } else {
+      const bool greets = c.server == Server::SilentAfterGreeting;
+      scripted = std::make_unique<ScriptedServer>([greets](ScriptedServer::Peer& p) {
+        if (greets) {
+          p.Send("220 smtp.test ESMTP\r\n");
+          (void)p.ReadLine();  // EHLO
+          p.Send("250 smtp.test\r\n");
+        }
+        p.WaitForClose();
+      });
+      mail.Server = {"127.0.0.1", scripted->Port()};
+      mail.Server.WholeSendTimeoutMs = bound = 1500;
     }
     WriteText(dir.file("disque"), "SRV01:red\r\n");
     const auto start = std::chrono::steady_clock::now();
     SendResultViaEmail(dir.file("disque"), mail, false);
     const auto took = std::chrono::steady_clock::now() - start;
-    const long bound = c.accepts ? mail.Server.WholeSendTimeoutMs : kSmtpConnectTimeoutMs;
     EXPECT_GE(took, std::chrono::milliseconds(bound - 100));
     EXPECT_LT(took, std::chrono::milliseconds(bound + 3000));
     ASSERT_EQ(log->AtLevel(5).size(), 1u);
