@@ -79,4 +79,19 @@ std::string TStringList::Text() const {
   return out;
 }
 
+TStringList TStringList::FromLines(std::string_view text) {
+  TStringList lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.Add(std::string(text.substr(start)));
+      break;
+    }
+    lines.Add(std::string(text.substr(start, end - start)));
+    start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return lines;
+}
+
 }  // namespace korvane

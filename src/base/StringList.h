@@ -33,6 +33,9 @@ class TStringList {
 
   // The items each ended by CR LF, as a list is saved to a file.
   std::string Text() const;
+  // The lines of a text: CR LF, LF and CR each end a line; a line break at the
+  // very end adds no empty line, so an empty text has no lines.
+  static TStringList FromLines(std::string_view text);
 
   // Grows with every change, so a view can tell when to refresh.
   uint64_t ChangeCount() const { return changes_; }

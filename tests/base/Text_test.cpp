@@ -112,5 +112,13 @@ TEST(Convert, WholeNumbers) {
   }
 }
 
+TEST(TStringListLines, EveryKindOfLineBreakEndsALine) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(TStringList::FromLines("a\r\nb\nc\rd").Items(), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(TStringList::FromLines("a\r\n\r\nb\r\n").Items(), (Lines{"a", "", "b"}));
+  EXPECT_EQ(TStringList::FromLines("a\n\r").Items(), (Lines{"a", ""}));
+  EXPECT_EQ(TStringList::FromLines("").Items(), Lines{});
+}
+
 }  // namespace
 }  // namespace korvane

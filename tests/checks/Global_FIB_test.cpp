@@ -134,6 +134,21 @@ TEST_F(LoadDatabaseIniTest, DatabaseNameEntry) {
   EXPECT_EQ(db.DatabaseName, "");
 }
 
+// Cut at a NUL byte, the name or a parameter would reach the server shorter
+// than the file shows it: such a file is refused, and nothing of it is used.
+TEST_F(LoadDatabaseIniTest, AFileHoldingANulByteIsRefused) {
+  const std::string path = exeDir.file("nul.ini");
+  WriteText(path, std::string("DatabaseName=srv:/data/base.fdb") + '\0' + ".old\r\n");
+  db.DatabaseName = "before";
+  try {
+    GlobalFIB().LoadDatabaseIni(db, "nul.ini");
+    FAIL() << "a settings file holding a NUL byte was used";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Caractère NUL refusé dans le fichier " + path);
+  }
+  EXPECT_EQ(db.DatabaseName, "before");
+}
+
 TEST(BuildDpbTest, NamesWithOrWithoutPrefixAnyCase) {
   const std::string dpb = BuildDpb({"user_name=ab", "ISC_DPB_PASSWORD=c", "Num_Buffers=258"});
   const std::string expected = std::string("\x01") + "\x1c\x02" + "ab" + "\x1d\x01" + "c" +
@@ -174,12 +189,6 @@ TEST(HideTextsTest, EveryOccurrenceOfEveryText) {
   EXPECT_EQ(HideTexts("a Secret1 b Secret1 Other", {"Secret1", "", "Other"}),
             "a ******** b ******** ********");
   EXPECT_EQ(HideTexts("nothing", {}), "nothing");
-}
-
-TEST(TextLinesTest, BreaksOfEveryKind) {
-  EXPECT_EQ(TextLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
-  EXPECT_EQ(TextLines("a\r\n\r\nb\r\n"), (Lines{"a", "", "b"}));
-  EXPECT_EQ(TextLines(""), Lines{});
 }
 
 TEST(GlobalFibTest, TransactionWordsAndOneInstance) {

@@ -148,15 +148,7 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   // The settings file by exactly its name: a relative one is found from the
   // process's current directory.
   const std::string F = ChildText(test, "DatabaseINI");
-  std::string bytes;
-  if (!platform::ReadFile(F, bytes)) throw EInOutError("Impossible d'ouvrir le fichier " + F);
-  std::string N;
-  for (const std::string& line : TextLines(bytes)) {
-    if (SameText(TStringList::NameOf(line), "DatabaseName")) {
-      N = std::string(TStringList::ValueOf(line));
-      break;
-    }
-  }
+  const std::string N = DatabaseNameOf(ReadDatabaseIni(F, "Impossible d'ouvrir le fichier " + F));
   run.MemoScreen.Clear();
   const std::string R = GetServerRootDirectory(N, run.DatabaseSettings);
   // The tool under the server's root directory; a server installed as a

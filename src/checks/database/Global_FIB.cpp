@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/Convert.h"
+#include "base/NulText.h"
 #include "base/Win1252.h"
 #include "checks/database/Global_FIB_Services.h"
 #include "platform/FileSystem.h"
@@ -32,21 +33,20 @@ std::string ExeDirNoSeparator() {
 
 }  // namespace
 
-std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch == '\r' || ch == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += ch;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
+std::vector<std::string> ReadDatabaseIni(const std::string& path, const std::string& unreadable) {
+  std::string bytes;
+  if (!platform::ReadFile(path, bytes)) throw EInOutError(unreadable);
+  // Cut at a NUL, a name or parameter would reach the server shorter than
+  // the file shows it.
+  if (HasNul(bytes)) throw EInOutError(NulRefused("le fichier " + path));
+  return TStringList::FromLines(bytes).Items();
+}
+
+std::string DatabaseNameOf(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (SameText(TStringList::NameOf(line), "DatabaseName"))
+      return std::string(TStringList::ValueOf(line));
+  return std::string();
 }
 
 TStringList TGlobalFIB::DefaultParams(const std::string& userPassword,
@@ -81,17 +81,8 @@ void TGlobalFIB::LoadDatabaseIni(TFbDatabase& c, const std::string& fileName) {
       throw Exception(NotFound(dir));
   }
 
-  std::string bytes;
-  if (!platform::ReadFile(path, bytes)) throw EInOutError("Lecture impossible de " + path);
-  const std::vector<std::string> lines = TextLines(bytes);
-
-  c.DatabaseName.clear();
-  for (const std::string& line : lines) {
-    if (SameText(TStringList::NameOf(line), "DatabaseName")) {
-      c.DatabaseName = std::string(TStringList::ValueOf(line));
-      break;
-    }
-  }
+  const std::vector<std::string> lines = ReadDatabaseIni(path, "Lecture impossible de " + path);
+  c.DatabaseName = DatabaseNameOf(lines);
   TStringList params = DefaultParams(c.Password(), c.UserName());
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string line = Trim(lines[i]);

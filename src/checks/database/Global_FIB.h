@@ -17,9 +17,13 @@ namespace korvane {
 // CR, 29 hyphens, CR: between a message and the server's own text.
 extern const char* const kFibSep;
 
-// The lines of a text, cut at CR LF, LF or CR; a line break at the very end
-// adds no empty line.
-std::vector<std::string> TextLines(const std::string& text);
+// The lines of the database settings file at `path`. Raises EInOutError with
+// the message `unreadable` when it cannot be read, and when it holds a NUL
+// byte.
+std::vector<std::string> ReadDatabaseIni(const std::string& path, const std::string& unreadable);
+// The value of the first DatabaseName line, letter case ignored; empty when
+// there is none.
+std::string DatabaseNameOf(const std::vector<std::string>& lines);
 
 class TGlobalFIB {
  public:
