@@ -19,17 +19,8 @@ dir="$(realpath -m "${2:?usage: dovecot.sh start|stop DIR}")"
 port="${KORVANE_POP3_PORT:-11110}"
 messages=12
 
-stop() {
-  [ -s "$dir/pid" ] || return 0
-  local pid
-  pid="$(cat "$dir/pid")"
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/stop_by_pid.sh"
+stop() { stop_by_pid "$dir"; }
 
 mailbox() {
   local user="$1" count="$2" home="$dir/mail/$1" i

@@ -27,17 +27,8 @@ security_db=/var/lib/firebird/3.0/system/security3.fdb
 
 as_firebird() { setpriv --reuid firebird --regid firebird --init-groups "$@"; }
 
-stop() {
-  [ -s "$dir/pid" ] || return 0
-  local pid
-  pid="$(cat "$dir/pid")"
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/stop_by_pid.sh"
+stop() { stop_by_pid "$dir" 100; }
 
 start() {
   [ -x /usr/sbin/firebird ] && command -v isql-fb >/dev/null && command -v gfix >/dev/null || {

@@ -24,17 +24,8 @@ root="$(cd "$here/../.." && pwd)"
 sources="$here/soap_service"
 path=/bb_ConfigClient/Korvane_WebService.exe/soap/echoservice
 
-stop() {
-  [ -s "$dir/pid" ] || return 0
-  local pid
-  pid="$(cat "$dir/pid")"
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/stop_by_pid.sh"
+stop() { stop_by_pid "$dir"; }
 
 # Prints the path of the built service, building it first when needed.
 build() {
