@@ -123,9 +123,8 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
   }
   ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
-  const auto pollEvery = std::chrono::milliseconds(kCapturePollMs);
   const auto deadline = DeadlineIn(options.KillAfterMs);
-  auto nextPoll = SteadyClock::now() + pollEvery;
+  StepPace pace(kCapturePollMs);
   bool ended = false, outputEnded = false;
   int status = -1;
   char buf[kCaptureChunkBytes];
@@ -142,13 +141,12 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
       // Else the program has ended but one it started still holds the output.
       break;
     }
-    if (now >= nextPoll) {
+    if (pace.Due()) {
       if (options.OnPoll) options.OnPoll();
-      nextPoll += pollEvery;
-      if (nextPoll <= SteadyClock::now()) nextPoll = SteadyClock::now() + pollEvery;
+      pace.Done();
       continue;
     }
-    const int wait = std::min(MillisecondsLeft(nextPoll), MillisecondsLeft(deadline));
+    const int wait = std::min(MillisecondsLeft(pace.Next()), MillisecondsLeft(deadline));
     if (outputEnded) {
       // The program closed its output: it usually ends a moment later, but
       // may run on.

@@ -65,9 +65,8 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
   UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
   thread.Close();
 
-  const auto pollEvery = std::chrono::milliseconds(kCapturePollMs);
   const auto deadline = DeadlineIn(options.KillAfterMs);
-  auto nextPoll = SteadyClock::now() + pollEvery;
+  StepPace pace(kCapturePollMs);
   bool ended = false, outputEnded = false;
   std::vector<char> buf(kCaptureChunkBytes);
   for (;;) {
@@ -98,14 +97,13 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
       // Else the program has ended but one it started still holds the output.
       break;
     }
-    if (now >= nextPoll) {
+    if (pace.Due()) {
       if (options.OnPoll) options.OnPoll();
-      nextPoll += pollEvery;
-      if (nextPoll <= SteadyClock::now()) nextPoll = SteadyClock::now() + pollEvery;
+      pace.Done();
       continue;
     }
     const DWORD wait =
-        static_cast<DWORD>(std::min(MillisecondsLeft(nextPoll), MillisecondsLeft(deadline)));
+        static_cast<DWORD>(std::min(MillisecondsLeft(pace.Next()), MillisecondsLeft(deadline)));
     if (!ended)
       ended = ::WaitForSingleObject(process.get(), wait) == WAIT_OBJECT_0;
     else
