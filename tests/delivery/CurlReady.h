@@ -1,7 +1,7 @@
-// Whether the tests that make a transfer can run. The Linux build depends on
-// the system's libcurl, so there a library that does not load is a failure.
-// The Windows build has no libcurl of its own yet: there those tests skip, and
-// the error of the missing library is tested instead.
+// Whether the tests that make a transfer can run. Every build has its libcurl:
+// the Linux build the system's, the Windows build the DLL built with its other
+// libraries and put beside the test programs. A library that does not load is
+// therefore a failure of the test, with the loader's reason.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "delivery/CurlLibrary.h"
-#include "platform/DynamicLibrary.h"
 
 namespace korvane::testkit {
 
@@ -19,9 +18,6 @@ inline bool CurlReady(std::string& why) {
     return true;
   } catch (const ECurlLibraryError& e) {
     why = e.Message();
-    const std::string name = platform::SystemLibraryFileName("curl", "4");
-    const bool windows = name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0;
-    if (!windows) ADD_FAILURE() << why;
     return false;
   }
 }
@@ -32,5 +28,5 @@ inline bool CurlReady(std::string& why) {
   do {                                                        \
     std::string korvane_why;                                  \
     if (!korvane::testkit::CurlReady(korvane_why))            \
-      GTEST_SKIP() << "libcurl unavailable: " << korvane_why; \
+      GTEST_FAIL() << "libcurl unavailable: " << korvane_why; \
   } while (false)
