@@ -137,11 +137,12 @@ TEST_F(LoadDatabaseIniTest, DatabaseNameEntry) {
 // Cut at a NUL byte, the name or a parameter would reach the server shorter
 // than the file shows it: such a file is refused, and nothing of it is used.
 TEST_F(LoadDatabaseIniTest, AFileHoldingANulByteIsRefused) {
-  const std::string path = exeDir.file("nul.ini");
+  // Not "nul.ini": NUL names a device on Windows, whatever follows it.
+  const std::string path = exeDir.file("octet-nul.ini");
   WriteText(path, std::string("DatabaseName=srv:/data/base.fdb") + '\0' + ".old\r\n");
   db.DatabaseName = "before";
   try {
-    GlobalFIB().LoadDatabaseIni(db, "nul.ini");
+    GlobalFIB().LoadDatabaseIni(db, "octet-nul.ini");
     FAIL() << "a settings file holding a NUL byte was used";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), "Caractère NUL refusé dans le fichier " + path);
