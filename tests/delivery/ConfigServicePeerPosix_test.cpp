@@ -5,24 +5,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "delivery/ConfigService.h"
 #include "fakes/Peers.h"
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
+#include "fakes/posix/PrivateSoapService.h"
 
 namespace korvane {
 namespace {
@@ -147,45 +145,13 @@ TEST_F(ConfigServicePeerTest, TheServiceKeepsTheBytesTheClientSent) {
       << m;
 }
 
-// A service of its own, steered by the controls without disturbing others.
-class PrivateService {
- public:
-  explicit PrivateService(const std::string& program) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl(program.c_str(), program.c_str(), dir_.path().c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200 && port_.empty(); ++i) {
-      port_ = testkit::ReadText(dir_.file("port"));
-      while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
-      if (port_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~PrivateService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  std::string Host() const { return "127.0.0.1:" + port_; }
-  std::string Dir() const { return dir_.path(); }
-
- private:
-  testkit::TempDir dir_;
-  pid_t pid_ = -1;
-  std::string port_;
-};
-
 TEST_F(ConfigServicePeerTest, AHangingServiceIsLeftAfterTheTimeout) {
   const std::string program = peer_.Get("KORVANE_SOAP_SERVER");
-  PrivateService own(program);
-  ASSERT_FALSE(own.Host().empty());
-  fs::create_directories(own.Dir() + "/control");
-  testkit::WriteText(own.Dir() + "/control/hang-isConfigFileAvailable", "30");
-  testkit::WriteText(own.Dir() + "/control/fault-GetConfigFileServerDateTimeDouble",
-                     "Service en maintenance");
+  // A service of its own, steered by the controls without disturbing others.
+  testkit::PrivateSoapService own(program);
+  ASSERT_TRUE(own.Started());
+  own.Control("hang-isConfigFileAvailable", "30");
+  own.Control("fault-GetConfigFileServerDateTimeDouble", "Service en maintenance");
   TSoapTimeouts waits;
   waits.CallMs = 1000;
   TKorvaneConfigService service({own.Host(), "k/1", ""}, waits);
