@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Convert.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 
 namespace korvane {
@@ -27,16 +28,35 @@ std::string Capitalised(std::string text) {
 }  // namespace
 
 std::string TPop3Client::Shown(const std::string& serverText) const {
-  if (Password.empty()) return serverText;
+  // A server may echo the password spaced out, split by a bare CR or in
+  // another letter case: the comparison ignores blanks, control characters and
+  // case, and every byte of a match is hidden behind one mark.
+  const auto ignored = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == ' ' || u < 0x20 || u == 0x7F;
+  };
+  std::string secret;
+  for (const char c : UpperCase(Password))
+    if (!ignored(c)) secret += c;
+  if (secret.empty()) return PeerText(serverText);
+
   const std::string upper = UpperCase(serverText);
-  const std::string secret = UpperCase(Password);
-  std::string out;
-  size_t from = 0;
-  for (size_t at = upper.find(secret); at != std::string::npos; at = upper.find(secret, from)) {
-    out.append(serverText, from, at - from).append("*****");
-    from = at + secret.size();
+  std::string squeezed;        // the reply without the ignored characters
+  std::vector<size_t> origin;  // where each of its characters stands in the reply
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (ignored(upper[i])) continue;
+    squeezed += upper[i];
+    origin.push_back(i);
   }
-  return out.append(serverText, from, std::string::npos);
+  std::string out;
+  size_t from = 0;  // in the reply
+  for (size_t at = squeezed.find(secret); at != std::string::npos;
+       at = squeezed.find(secret, at + secret.size())) {
+    out += PeerText(std::string_view(serverText).substr(from, origin[at] - from));
+    out += "*****";
+    from = origin[at + secret.size() - 1] + 1;
+  }
+  return out + PeerText(std::string_view(serverText).substr(from));
 }
 
 std::string TPop3Client::Reply(const std::string& step) {

@@ -61,8 +61,8 @@ class TPop3Client {
   std::string Command(const std::string& line, const std::string& verb);
   // Reads one reply to `step`; +OK gives its text, -ERR or anything else raises.
   std::string Reply(const std::string& step);
-  // Server text made fit for a message: the password blotted out, whatever
-  // its letter case.
+  // Server text made fit for a message: the password blotted out, however
+  // the server spaced, split or cased it, and control characters escaped.
   std::string Shown(const std::string& serverText) const;
 
   TPop3Timeouts timeouts_;

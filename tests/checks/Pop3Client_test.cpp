@@ -123,6 +123,12 @@ TEST(Pop3Client, PasswordEchoedByTheServerIsBlottedOut) {
       {"-ERR bad password s3cret for boite", "Réponse à PASS : -ERR bad password ***** for boite"},
       {"-ERR S3CRETs3cret", "Réponse à PASS : -ERR **********"},
       {"+OKs3cret", "Réponse à PASS hors protocole : +OK*****"},
+      // Spaced out, split by a bare CR or a tab, cased otherwise: still hidden.
+      {"-ERR s 3 c r e t?", "Réponse à PASS : -ERR *****?"},
+      {"-ERR S3\rCR\tET end", "Réponse à PASS : -ERR ***** end"},
+      {"-ERR s3\x7F"
+       "cret\x1B",
+       "Réponse à PASS : -ERR *****\\x1B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -135,6 +141,22 @@ TEST(Pop3Client, PasswordEchoedByTheServerIsBlottedOut) {
       EXPECT_EQ(std::string(e.what()), c.message);
       EXPECT_EQ(UpperCase(e.what()).find("S3CRET"), std::string::npos);
     }
+  }
+}
+
+// A reply's control characters never reach a message as they came: a CR or a
+// tab would start a forged log line, an escape sequence would reach the
+// administrator's terminal.
+TEST(Pop3Client, ControlCharactersOfARefusalAreEscaped) {
+  ScriptedServer server(Dialogue({"USER boite", "QUIT"},
+                                 {"+OK", "-ERR no\r2026-12-16 [005] forged\x1B]0;x\x07", "+OK"}));
+  TPop3Client pop = ClientOf(server);
+  try {
+    pop.Connect(2000);
+    ADD_FAILURE() << "logged in";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Réponse à USER : -ERR no 2026-12-16 [005] forged\\x1B]0;x\\x07");
   }
 }
 
