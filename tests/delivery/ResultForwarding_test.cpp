@@ -43,6 +43,9 @@ TEST(SplitAddresses, TakesCommasSemicolonsAndBlanks) {
   EXPECT_EQ(SplitAddresses(" a@x.org, b@y.org;c@z.org ;"),
             (std::vector<std::string>{"a@x.org", "b@y.org", "c@z.org"}));
   EXPECT_TRUE(SplitAddresses("  ").empty());
+  // A blank inside an address stays, for the address check to refuse it.
+  EXPECT_EQ(SplitAddresses("k@x SIZE=1;\tc@z.org\t"),
+            (std::vector<std::string>{"k@x SIZE=1", "c@z.org"}));
 }
 
 TEST(HeaderText, EncodesTextThatIsNotPlainAscii) {
