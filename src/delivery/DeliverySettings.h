@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -26,5 +27,18 @@ struct TDeliverySettings {
 };
 
 TDeliverySettings ReadDeliverySettings(const TIniFile& ini);
+
+// What the check of the result e-mails' addresses found.
+struct TMailAddressCheck {
+  std::vector<std::string> Refusals;  // one French line per refusal, to be logged
+  bool MailOff = false;               // no e-mail can go out with these settings
+};
+
+// Checks ResultMailFrom and each address of ResultMailTo (MailAddressFault).
+// A refused recipient is taken out of ResultMailTo, so that the others still
+// get the results. A refused sender, or recipients of which none is left,
+// turns the e-mails off: nothing would go out, or only under a name that is
+// not the station's.
+TMailAddressCheck CheckResultMailAddresses(TDeliverySettings& settings);
 
 }  // namespace korvane
