@@ -10,7 +10,8 @@
 // Without ConfigServiceHost the station works from its local check
 // configuration files alone: no synchronisation, and a status file meant for
 // the service stays in the external directory for the Big Brother client.
-// ResultMailTo takes one or more addresses separated by "," or ";".
+// ResultMailTo takes one or more addresses separated by "," or ";". The
+// addresses are checked at start-up (CheckResultMailAddresses).
 #pragma once
 
 #include <string>
