@@ -1,11 +1,13 @@
 // The report run: walks one check configuration file, runs its groups and
 // publishes one Big Brother status file per output.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "app/Korvane01.h"
 #include "base/Convert.h"
 #include "base/Exceptions.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
@@ -29,19 +31,28 @@ bool EndsWithTemporarySuffix(const std::string& name) {
                   kTemporarySuffix);
 }
 
+bool HasControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
 // A status file name must stay a plain name inside the external directory, and
 // must not be the temporary name of another output (name + ".tmp"), which that
-// output's publishing would overwrite and rename away.
+// output's publishing would overwrite and rename away. A control character is
+// refused like a separator: the name also goes into log lines and into the
+// header of a forwarded e-mail. The refusal shows the name escaped.
 void CheckStatusFileName(const std::string& name) {
-  const bool bad =
-      name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos;
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find_first_of("/\\") != std::string::npos || HasControlCharacter(name);
   if (bad)
     throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
-                      name + "\"");
+                      PeerText(name) + "\"");
   if (EndsWithTemporarySuffix(name))
     throw EInOutError(
-        "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" + name +
-        "\"");
+        "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" +
+        PeerText(name) + "\"");
 }
 
 void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::string& host,

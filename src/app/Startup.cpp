@@ -95,9 +95,14 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
-    const TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
+    TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
+    const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
+    for (const std::string& refusal : mailCheck.Refusals) AppLogger().Log(refusal, 5, 0);
     InstallDeliveryHooks(form, delivery,
                          ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost));
+    // Without e-mail the status files stay for the Big Brother client (or
+    // the service's forwarding), as if ResultFileViaEmail were not there.
+    if (mailCheck.MailOff) form.SendResultViaEmail = nullptr;
     form.LastResults.Clear();
 
     step = "Avant Check registry";

@@ -10,10 +10,12 @@
 // Without ConfigServiceHost the station works from its local check
 // configuration files alone: no synchronisation, and a status file meant for
 // the service stays in the external directory for the Big Brother client.
-// ResultMailTo takes one or more addresses separated by "," or ";".
+// ResultMailTo takes one or more addresses separated by "," or ";". The
+// addresses are checked at start-up (CheckResultMailAddresses).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -26,5 +28,18 @@ struct TDeliverySettings {
 };
 
 TDeliverySettings ReadDeliverySettings(const TIniFile& ini);
+
+// What the check of the result e-mails' addresses found.
+struct TMailAddressCheck {
+  std::vector<std::string> Refusals;  // one French line per refusal, to be logged
+  bool MailOff = false;               // no e-mail can go out with these settings
+};
+
+// Checks ResultMailFrom and each address of ResultMailTo (MailAddressFault).
+// A refused recipient is taken out of ResultMailTo, so that the others still
+// get the results. A refused sender, or recipients of which none is left,
+// turns the e-mails off: nothing would go out, or only under a name that is
+// not the station's.
+TMailAddressCheck CheckResultMailAddresses(TDeliverySettings& settings);
 
 }  // namespace korvane

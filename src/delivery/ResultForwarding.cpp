@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/Exceptions.h"
+#include "base/PeerText.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -36,8 +37,10 @@ void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool k
   try {
     send(mail.Server, message);
   } catch (const std::exception& e) {
-    AppLogger().Log("ERROR SENDING EMAIL: Server: " + mail.Server.Host +
-                        " Port: " + std::to_string(mail.Server.Port) + e.what(),
+    // The error's text may hold the server's reply; the host may come from a
+    // downloaded configuration.
+    AppLogger().Log("ERROR SENDING EMAIL: Server: " + PeerText(mail.Server.Host) +
+                        " Port: " + std::to_string(mail.Server.Port) + PeerText(e.what()),
                     5, 0);
   }
   if (!keepFile) (void)platform::DeleteFile(path);

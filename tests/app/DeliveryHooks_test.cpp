@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "StartupFixture.h"
+#include "delivery/CurlReady.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/ScriptedServer.h"
 
@@ -145,6 +146,97 @@ TEST_F(DeliveryStartup, WithoutServiceHostNothingIsAskedOfAService) {
   EXPECT_FALSE(form->SendResultViaWebService);
   EXPECT_TRUE(form->SendResultViaEmail);
   EXPECT_TRUE(log->AtLevel(50).empty());
+}
+
+// A relay that takes every message: the envelope and the data are in its
+// received lines.
+void AcceptingRelay(ScriptedServer::Peer& peer) {
+  peer.Send("220 relay ESMTP\r\n");
+  for (std::optional<std::string> line = peer.ReadLine(); line; line = peer.ReadLine()) {
+    if (line->rfind("DATA", 0) == 0) {
+      peer.Send("354 go on\r\n");
+      for (std::optional<std::string> d = peer.ReadLine(); d && *d != "."; d = peer.ReadLine()) {
+      }
+    } else if (line->rfind("QUIT", 0) == 0) {
+      peer.Send("221 bye\r\n");
+      return;
+    }
+    peer.Send("250 ok\r\n");
+  }
+}
+
+// An address in the settings file that would alter the SMTP commands or the
+// header is refused at start-up with its level-5 line: a refused recipient is
+// left out, the others still get the results; with a refused sender, or no
+// recipient left, no e-mail goes out and the status file stays for the Big
+// Brother client.
+TEST_F(DeliveryStartup, AnAddressThatWouldAlterTheCommandsIsRefusedAtStartUp) {
+  KORVANE_NEEDS_CURL();
+  const std::string good = "korvane@poste1.test";
+  const std::string mailOff = " - envoi des résultats par e-mail désactivé";
+  const struct {
+    const char* name;
+    std::string from, to;
+    std::vector<std::string> errors;
+    std::vector<std::string> rcpt;  // the recipients that reached the relay
+  } cases[] = {
+      {"parameters after the sender",
+       "k@x> AUTH=<spy@evil.test",
+       "ops@example.test",
+       {"Adresse électronique refusée (caractère \">\") dans [Delivery] ResultMailFrom: "
+        "\"k@x> AUTH=<spy@evil.test\"" +
+        mailOff},
+       {}},
+      {"blank in the sender",
+       "k@x SIZE=1",
+       "ops@example.test",
+       {"Adresse électronique refusée (blanc) dans [Delivery] ResultMailFrom: \"k@x SIZE=1\"" +
+        mailOff},
+       {}},
+      {"CR in one recipient of three",
+       good,
+       "ops@example.test; a@x\rBcc: spy@evil.test, night@example.test",
+       {"Adresse électronique refusée (caractère de contrôle \\x0D) dans [Delivery] ResultMailTo: "
+        "\"a@x Bcc: spy@evil.test\" - adresse écartée"},
+       {"RCPT TO:<ops@example.test>", "RCPT TO:<night@example.test>"}},
+      {"no recipient left",
+       good,
+       "<spy@evil.test>;a@x\x1B[2J",
+       {"Adresse électronique refusée (caractère \"<\") dans [Delivery] ResultMailTo: "
+        "\"<spy@evil.test>\" - adresse écartée",
+        "Adresse électronique refusée (caractère de contrôle \\x1B) dans [Delivery] ResultMailTo: "
+        "\"a@x\\x1B[2J\" - adresse écartée",
+        "Aucune adresse utilisable dans [Delivery] ResultMailTo" + mailOff},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer relay(AcceptingRelay);
+    Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n[Delivery]\nResultMailFrom=" + c.from +
+             "\nResultMailTo=" + c.to + "\n");
+    WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
+    WriteText(bin() + Sep() + "POSTE1.xml",
+              "<r><ResultFileViaEmail SMTPSERVER=\"127.0.0.1\" SMTPPORT=\"" +
+                  std::to_string(relay.Port()) + "\"/><OutputFile name=\"poste\"/></r>");
+    form = std::make_unique<TFormKorvane>();
+    log->Lines.clear();
+    log->Levels.clear();
+
+    ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+    EXPECT_EQ(log->AtLevel(5), c.errors);
+    EXPECT_EQ(static_cast<bool>(form->SendResultViaEmail), !c.rcpt.empty());
+    EXPECT_EQ(Published("poste"), c.rcpt.empty());
+    if (!c.rcpt.empty()) {
+      ASSERT_TRUE(relay.Finished());
+    }
+    std::vector<std::string> rcpt;
+    for (const std::string& line : relay.Received()) {
+      EXPECT_EQ(line.find("spy"), std::string::npos) << line;
+      if (line.rfind("RCPT", 0) == 0) rcpt.push_back(line);
+    }
+    EXPECT_EQ(rcpt, c.rcpt);
+    (void)platform::DeleteFile(bb() + Sep() + "poste");
+  }
 }
 
 }  // namespace

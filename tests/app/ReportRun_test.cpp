@@ -224,6 +224,38 @@ TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
   EXPECT_FALSE(Exists(bb() + Sep() + "sub" + Sep() + "x"));
 }
 
+// A control character in a status file name is refused as a separator is:
+// the name also becomes the attachment's name of a forwarded e-mail. The
+// refusal shows it escaped, so that it cannot start a log line of its own.
+TEST_F(ReportRun, StatusFileNameWithAControlCharacterIsRefused) {
+  const struct {
+    const char* attribute;  // as the configuration spells it
+    const char* shown;      // in the error line
+  } cases[] = {
+      {"a&#13;&#10;X-A: 1", "a  X-A: 1"},
+      {"t&#9;x", "t x"},
+      {"e&#27;[2J", "e\\x1B[2J"},
+      {"u&#1;", "u\\x01"},
+      {"d&#127;", "d\\x7F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    UseConfig(std::string("<r><OutputFile name=\"") + c.attribute +
+              "\"/><OutputFile name=\"after\"/></r>");
+    RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+    EXPECT_EQ(log->AtLevel(5).back(),
+              std::string("Erreur sur bGo.Click:Nom de fichier de statut refusé (il sortirait du "
+                          "répertoire externe): \"") +
+                  c.shown + "\"");
+    EXPECT_FALSE(Published("after"));  // it ends the run, like the other refused names
+  }
+  std::vector<std::string> written;
+  EXPECT_TRUE(platform::ScanDirectory(
+      bb(), [](std::string_view) { return true; },
+      [&](const platform::DirEntry& e) { written.emplace_back(e.Name); }, false));
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
 TEST_F(ReportRun, StaleTemporaryFileIsReplaced) {
   WriteText(bb() + Sep() + "o.tmp", "old garbage");
   WriteText(bb() + Sep() + "o", "previous status");

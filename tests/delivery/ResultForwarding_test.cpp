@@ -43,6 +43,9 @@ TEST(SplitAddresses, TakesCommasSemicolonsAndBlanks) {
   EXPECT_EQ(SplitAddresses(" a@x.org, b@y.org;c@z.org ;"),
             (std::vector<std::string>{"a@x.org", "b@y.org", "c@z.org"}));
   EXPECT_TRUE(SplitAddresses("  ").empty());
+  // A blank inside an address stays, for the address check to refuse it.
+  EXPECT_EQ(SplitAddresses("k@x SIZE=1;\tc@z.org\t"),
+            (std::vector<std::string>{"k@x SIZE=1", "c@z.org"}));
 }
 
 TEST(HeaderText, EncodesTextThatIsNotPlainAscii) {
@@ -169,7 +172,7 @@ class MailForwarding : public ::testing::Test {
     return [this](const TSmtpServer& s, const TMailMessage& m) {
       servers.push_back(s);
       sent.push_back(m);
-      if (refuse) throw Exception("Connexion refusée");
+      if (refuse) throw Exception(refusal);
     };
   }
   TempDir dir;
@@ -177,6 +180,7 @@ class MailForwarding : public ::testing::Test {
   std::vector<TSmtpServer> servers;
   std::vector<TMailMessage> sent;
   bool refuse = false;
+  std::string refusal = "Connexion refusée";
 };
 
 TEST_F(MailForwarding, OneMessagePerFileWithItsOwnAttachmentThenTheFileIsGone) {
@@ -216,6 +220,20 @@ TEST_F(MailForwarding, ARefusedSendIsOneLineAndTheFileIsDeletedAllTheSame) {
                             "ERROR SENDING EMAIL: Server: smtp1 Port: 2525Connexion refusée"});
   EXPECT_EQ(log->Levels, std::vector<int>{5});
   EXPECT_FALSE(Exists(dir.file("disque")));
+}
+
+// The error's text may carry the server's own bytes, and the host comes from
+// a configuration that may have been downloaded: neither can split the log
+// line nor reach the terminal as an escape sequence.
+TEST_F(MailForwarding, TheErrorLineShowsTheHostAndTheErrorEscaped) {
+  refuse = true;
+  refusal = "554 non\r\n2024-03-05 10:00:00 [5] faux\x1B[2J";
+  TResultMail mail = Mail();
+  mail.Server.Host = "relay\r\nX";
+  SendResultViaEmail(dir.file("disque"), mail, false, Recorder());
+  EXPECT_EQ(log->Lines, std::vector<std::string>{"ERROR SENDING EMAIL: Server: relay  X Port: "
+                                                 "2525554 non  2024-03-05 10:00:00 [5] "
+                                                 "faux\\x1B[2J"});
 }
 
 TEST_F(MailForwarding, AKeptFileStaysForTheServiceForwarding) {

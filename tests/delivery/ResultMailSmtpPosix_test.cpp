@@ -3,15 +3,18 @@
 // (tests/fixtures/received_mail.py). The peer runs on Linux only, hence a POSIX test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <sstream>
 
+#include "base/Win1252.h"
 #include "delivery/ResultForwarding.h"
 #include "fakes/Peers.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace korvane::testkit {
@@ -101,9 +104,43 @@ TEST_F(ResultMailSmtp, TwoOutputsGiveTwoMessagesEachWithItsOwnFile) {
     EXPECT_EQ(m.Fields.at("body"), Hex("Result file"));
     ASSERT_EQ(m.Attachments.size(), 1u);
   }
-  const std::vector<std::string> attachments{got[0].Attachments[0], got[1].Attachments[0]};
+  // The peer's file names order two messages of the same second by their
+  // microseconds as text, not always in the order they came.
+  std::vector<std::string> attachments{got[0].Attachments[0], got[1].Attachments[0]};
+  std::sort(attachments.begin(), attachments.end());
   EXPECT_EQ(attachments,
             (std::vector<std::string>{"disque " + Hex(disque), "memoire " + Hex(memoire)}));
+}
+
+// Names that cannot go into the header as they are come back whole from their
+// encoded form, as a mail reader decodes it (a control character as "_").
+TEST_F(ResultMailSmtp, AttachmentNamesComeBackWholeFromTheirEncodedForm) {
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += "\xE9t\x80";
+  const struct {
+    std::string file;
+    std::string received;  // UTF-8
+  } cases[] = {
+      {"q\"uote =?x?= \xE9t\xE9 \x80", Win1252ToUtf8("q\"uote =?x?= \xE9t\xE9 \x80")},
+      {"a\r\nX-A: 1", "a__X-A: 1"},
+      {longName, Win1252ToUtf8(longName)},
+  };
+  for (const auto& c : cases) {
+    // Named in Windows-1252, as the agent names its files.
+    platform::WriteFile(dir.file(c.file), "SRV01:green\r\n");
+    SendResultViaEmail(dir.file(c.file), mail, false);
+  }
+  EXPECT_TRUE(log->Lines.empty()) << log->Lines.front();
+  std::vector<std::string> attachments;
+  for (const Received& m : Mine()) {
+    EXPECT_EQ(m.Attachments.size(), 1u);
+    attachments.insert(attachments.end(), m.Attachments.begin(), m.Attachments.end());
+  }
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.received + " " + Hex("SRV01:green\r\n"));
+  std::sort(attachments.begin(), attachments.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(attachments, expected);
 }
 
 TEST_F(ResultMailSmtp, AFileAlreadyGoneGoesOutWithoutAttachment) {
