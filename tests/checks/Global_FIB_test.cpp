@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,31 @@ TEST_F(LoadDatabaseIniTest, AFileHoldingANulByteIsRefused) {
     EXPECT_EQ(e.Message(), "Caractère NUL refusé dans le fichier " + path);
   }
   EXPECT_EQ(db.DatabaseName, "before");
+}
+
+// A settings file larger than the bound is refused before it is read (a
+// sparse file of 6 GiB costs nothing to refuse), one at the bound is read.
+TEST_F(LoadDatabaseIniTest, ASettingsFileLargerThanTheBoundIsRefusedUnread) {
+  const std::string path = exeDir.file("big.ini");
+  std::string atBound = "DatabaseName=srv:/data/base.fdb\r\n";
+  atBound.resize(kDatabaseIniMaxBytes, '#');
+  WriteText(path, atBound);
+  GlobalFIB().LoadDatabaseIni(db, "big.ini");
+  EXPECT_EQ(db.DatabaseName, "srv:/data/base.fdb");
+  for (const uint64_t size : {uint64_t{kDatabaseIniMaxBytes} + 1, uint64_t{6} << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(path, size);
+    db.DatabaseName = "before";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      GlobalFIB().LoadDatabaseIni(db, "big.ini");
+      ADD_FAILURE() << "an oversize settings file was used";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), "Le fichier " + path + " est trop volumineux (plus de 64 Kio)");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(db.DatabaseName, "before");
+  }
 }
 
 TEST(BuildDpbTest, NamesWithOrWithoutPrefixAnyCase) {

@@ -35,7 +35,18 @@ std::string ExeDirNoSeparator() {
 
 std::vector<std::string> ReadDatabaseIni(const std::string& path, const std::string& unreadable) {
   std::string bytes;
-  if (!platform::ReadFile(path, bytes)) throw EInOutError(unreadable);
+  switch (platform::ReadSmallFile(path, kDatabaseIniMaxBytes, bytes)) {
+    case platform::SmallFileRead::Read:
+      break;
+    case platform::SmallFileRead::NotRegular:
+      throw EInOutError("Le fichier " + path + " n'est pas un fichier ordinaire");
+    case platform::SmallFileRead::TooLarge:
+      throw EInOutError("Le fichier " + path + " est trop volumineux (plus de " +
+                        std::to_string(kDatabaseIniMaxBytes / 1024) + " Kio)");
+    case platform::SmallFileRead::Unreadable:
+    default:
+      throw EInOutError(unreadable);
+  }
   // Cut at a NUL, a name or parameter would reach the server shorter than
   // the file shows it.
   if (HasNul(bytes)) throw EInOutError(NulRefused("le fichier " + path));
