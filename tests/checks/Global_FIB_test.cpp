@@ -180,9 +180,50 @@ TEST_F(LoadDatabaseIniTest, ASettingsFileLargerThanTheBoundIsRefusedUnread) {
 
 TEST(BuildDpbTest, NamesWithOrWithoutPrefixAnyCase) {
   const std::string dpb = BuildDpb({"user_name=ab", "ISC_DPB_PASSWORD=c", "Num_Buffers=258"});
+  const std::string config = "AuthClient=Srp256,Srp\nWireCrypt=Enabled";
   const std::string expected = std::string("\x01") + "\x1c\x02" + "ab" + "\x1d\x01" + "c" +
-                               std::string("\x05\x04\x02\x01\x00\x00", 6);
+                               std::string("\x05\x04\x02\x01\x00\x00", 6) + "\x57" +
+                               static_cast<char>(config.size()) + config;
   EXPECT_EQ(dpb, expected);
+}
+
+// Every attachment carries one client configuration: the modern methods and
+// an encrypted wire, which only the program's own user may change through
+// config lines; the administrator's logins ignore those two names.
+TEST(BuildDpbTest, OneClientConfigurationWhoseAuthenticationTheFileChoosesForTheUserOnly) {
+  const std::string modern = "AuthClient=Srp256,Srp\nWireCrypt=Enabled";
+  const std::string legacy = "AuthClient=Srp256,Srp,Legacy_Auth\nWireCrypt=Enabled";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Lines;
+    TAuthPolicy Policy;
+    std::string Config;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, TAuthPolicy::FromParams, modern},
+      {"the file's AuthClient",
+       {"config=AuthClient=Srp256,Srp,Legacy_Auth"},
+       TAuthPolicy::FromParams,
+       "WireCrypt=Enabled\nAuthClient=Srp256,Srp,Legacy_Auth"},
+      {"any case, prefix, other names kept",
+       {"isc_dpb_config= authclient =Legacy_Auth", "Config=WireCrypt=Required",
+        "config=ConnectTimeout=5"},
+       TAuthPolicy::FromParams,
+       " authclient =Legacy_Auth\nWireCrypt=Required\nConnectTimeout=5"},
+      {"administrator",
+       {"config=AuthClient=Legacy_Auth", "config=ConnectTimeout=5"},
+       TAuthPolicy::Modern,
+       modern + "\nConnectTimeout=5"},
+      {"administrator allowed by the station",
+       {"config=AuthClient=Srp"},
+       TAuthPolicy::ModernOrLegacy,
+       legacy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string dpb = BuildDpb(c.Lines, c.Policy);
+    EXPECT_EQ(dpb, std::string("\x01\x57") + static_cast<char>(c.Config.size()) + c.Config);
+  }
 }
 
 TEST(BuildDpbTest, UnknownNameFailsTheConnection) {

@@ -167,10 +167,12 @@ std::string GetServerRootDirectory(const std::string& databaseName,
   const size_t colon = databaseName.find(':');
   const std::string server = colon == std::string::npos ? "" : databaseName.substr(0, colon);
   try {
-    TFbService service(server, "SYSDBA", settings.DatabaseAdminPassword);
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminPassword,
+                       settings.DatabaseAdminLegacyAuth);
     return service.GetEnv();
   } catch (const std::exception&) {
-    TFbService service(server, "SYSDBA", settings.DatabaseAdminFallbackPassword);
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminFallbackPassword,
+                       settings.DatabaseAdminLegacyAuth);
     return service.GetEnv();
   }
 }

@@ -139,10 +139,16 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
   const std::string U0 = c.UserName();
   const std::string P0 = c.Password();
   bool asUser = false;
+  // The administrator's password never leaves in a weak form the server or
+  // the settings file chose, unless the station's settings allow it.
+  const TAuthPolicy userPolicy = c.AuthPolicy;
   try {
     c.SetUserName("SYSDBA");
     c.SetPassword(settings.DatabaseAdminPassword);
+    c.AuthPolicy =
+        settings.DatabaseAdminLegacyAuth ? TAuthPolicy::ModernOrLegacy : TAuthPolicy::Modern;
     ConnectDatabase(c, false, settings);
+    c.AuthPolicy = userPolicy;
     if (c.Connected()) {
       TGlobalFIBService::AddUserAndGrantRole(&c, c.DatabaseName, U0, P0, settings);
       c.Close();
@@ -154,6 +160,7 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
   } catch (const std::exception&) {
     // The repair is a second chance only: the refused login's message stands.
   }
+  c.AuthPolicy = userPolicy;
   if (!asUser) c.Close();
   c.SetUserName(U0);
   c.SetPassword(P0);
