@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CheckFixture.h"
+#include "base/PeerText.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"
@@ -164,6 +165,72 @@ TEST_F(DatabaseChecksFakeServer, LegacyMethodOnlyForTheUserAndOnlyWhenTheFileAsk
         << attaches[1];  // SYSDBA
     EXPECT_FALSE(HasTag(attaches[1], kPasswordEnc)) << attaches[1];
     for (const std::string& a : attaches) EXPECT_FALSE(HasTag(a, kPassword)) << a;
+  }
+}
+
+// A root directory that is not a local, absolute, existing one: the test
+// fails with an error naming it, and nothing of the answer is run.
+TEST_F(DatabaseChecksFakeServer, HostileRootDirectoryIsRefusedAndNothingRuns) {
+  const std::string witness = fakeDir.file("witness");
+  const std::vector<std::string> roots = {
+      "/bin/sh -c \"touch " + witness + "; exit\"",
+      "/bin/sh -c \"touch " + witness + " #\"",
+      "bin",
+      "\\\\server\\share\\firebird",
+      "C:\\Program Files\\Firebird\\Firebird_3_0",
+      "/nonexistent/firebird",
+      "/tmp\r\nforged",
+  };
+  for (const std::string& root : roots) {
+    SCOPED_TRACE(root);
+    TempDir dir;
+    FakeFirebird fake(dir.path(), {"--root", root});
+    ASSERT_TRUE(fake.Started());
+    const std::string line = Run(47, Ini(fake));
+    EXPECT_EQ(line, "error: Répertoire du serveur Firebird refusé : \"" + PeerText(root) +
+                        "\" (doit être un répertoire local, absolu et existant)");
+    EXPECT_FALSE(Exists(witness));
+  }
+}
+
+// A local root that exists: exactly its tool's file is started, with "-h" and
+// the database name as one argument each, and each line it writes reaches
+// the result through PeerText.
+TEST_F(DatabaseChecksFakeServer, ToolUnderALocalRootGetsTheDatabaseNameAsOneArgument) {
+  TempDir root;
+  ASSERT_EQ(::mkdir(root.file("bin").c_str(), 0755), 0);
+  const std::string tool = root.file("bin") + "/gstat";
+  const std::string argsFile = root.file("args");
+  WriteText(tool, "#!/bin/sh\nprintf '<%s>\\n' \"$@\" > '" + argsFile +
+                      "'\nprintf 'Database header page information:\\n\\tFlags\\t0\\033[31m\\n'\n");
+  ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+  TempDir dir;
+  FakeFirebird fake(dir.path(), {"--root", root.path() + "//"});
+  ASSERT_TRUE(fake.Started());
+  const std::string ini = Ini(fake);
+  const std::string line = Run(47, ini);
+  EXPECT_EQ(line,
+            "&green FB GSTAT INFO: BASE: \r\n\r\nDatabase header page information:\r\n"
+            " Flags 0\\x1B[31m\r\n");
+  EXPECT_EQ(ReadText(argsFile), "<-h>\n<" + fake.Database() + ">\n");
+}
+
+// The server's error text is a stranger's: a line break or an escape sequence
+// inside it reaches neither the message nor the log as such.
+TEST_F(DatabaseChecksFakeServer, ServerErrorTextCannotForgeALine) {
+  TempDir dir;
+  FakeFirebird fake(dir.path(),
+                    {"--login", "refused", "--error-text", "refus\\r\\nFAUX 2026 ok\\x1b[2J"});
+  ASSERT_TRUE(fake.Started());
+  Ini(fake);
+  ScopedRecorder rec;
+  const std::string line = Run(40, "fake.ini", "LECTEUR");
+  EXPECT_NE(line.find("refus  FAUX 2026 ok\\x1B[2J"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  for (const std::string& logged : rec->Lines) {
+    EXPECT_EQ(logged.find('\n'), std::string::npos);
+    EXPECT_EQ(logged.find('\x1b'), std::string::npos);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Convert.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "platform/DynamicLibrary.h"
 
@@ -121,13 +122,14 @@ void CheckStatus(const ISC_STATUS* status, const std::vector<std::string>& hidde
   std::string message;
   const ISC_STATUS* p = status;
   std::array<char, 1024> buf{};
+  // The server writes its texts in the connection's character set, ISO 8859-1
+  // for ours: the same bytes as Windows-1252 for every letter. They are a
+  // stranger's texts: a line break inside one would start a forged line.
   while (api.interpret(buf.data(), static_cast<unsigned>(buf.size()), &p) > 0) {
     if (!message.empty()) message += '\r';
-    message += buf.data();
+    message += PeerText(HideTexts(buf.data(), hidden));
   }
-  // The server writes its texts in the connection's character set, ISO 8859-1
-  // for ours: the same bytes as Windows-1252 for every letter.
-  throw EFirebirdError(HideTexts(message, hidden), status[1]);
+  throw EFirebirdError(message, status[1]);
 }
 
 namespace {

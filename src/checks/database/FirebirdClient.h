@@ -63,7 +63,9 @@ const TFbClientApi& FbClient();
 bool FbClientLoaded();
 
 // Raises EFirebirdError from a failed status vector; nothing when it holds no
-// error. Every text of `hidden` (passwords) is blotted out of the message.
+// error. Every text of `hidden` (passwords) is blotted out of the message,
+// and each of the server's lines goes through PeerText (they are joined by
+// CR).
 void CheckStatus(const ISC_STATUS* status, const std::vector<std::string>& hidden);
 
 // `text` with every occurrence of each non-empty text of `hidden` replaced.
