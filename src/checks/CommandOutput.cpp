@@ -25,6 +25,8 @@ class TCappedAppend {
     memo_.Append(kept);
   }
 
+  bool Full() const { return dropped_; }
+
   void Finish() {
     if (!dropped_) return;
     // The marker on a line of its own, after a line cut by the byte bound too.
@@ -71,6 +73,9 @@ bool Capture(TCheckRun& run, TMemo& buffer, int killAfterMs,
     if (run.ProcessMessages) run.ProcessMessages();
   };
   options.KillAfterMs = killAfterMs;
+  // Once the bounds are reached nothing more is kept: the tool is stopped
+  // rather than read to its end.
+  options.Enough = [&append] { return append.Full(); };
   platform::TCaptureOutcome outcome;
   if (!start(options, outcome)) return false;
   append.Add(decoder.Finish());

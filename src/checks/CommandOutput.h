@@ -16,8 +16,8 @@ struct TCheckRun;
 // The most of a tool's output one capture keeps. A header report is some 40
 // lines of a few dozen bytes; these leave a wide margin for any report a
 // status line carries, and bound the memory a tool that talks without end
-// can take. What comes beyond them is read and dropped, so the tool never
-// blocks on a full pipe; it still ends or is killed at the bound.
+// can take. Once they are reached the tool is killed: nothing more of its
+// output would be kept.
 constexpr size_t kCaptureMaxLines = 2000;
 constexpr size_t kCaptureMaxBytes = 256 * 1024;
 // The line that takes the place of the dropped ones.

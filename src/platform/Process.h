@@ -28,11 +28,15 @@ struct TCaptureOptions {
   std::function<void()> OnPoll;
   // The bound after which the program is killed.
   int KillAfterMs = kCaptureKillAfterMs;
+  // Asked after each OnChunk; when it answers true, the caller wants no more
+  // of the output: the program is killed at once (outcome.Killed) and the
+  // call returns. Empty: the output is read to its end.
+  std::function<bool()> Enough;
 };
 
 struct TCaptureOutcome {
   std::string Reason;   // why the program could not be started (Windows-1252)
-  bool Killed = false;  // the program was still running at the bound and was killed
+  bool Killed = false;  // the program was killed: still running at the bound, or Enough
   int ExitCode = -1;    // its exit status; -1 when killed or ended by a signal
 };
 

@@ -151,6 +151,19 @@ TEST(CaptureCommandOutput, OutputBeyondTheBoundsIsDroppedWithOneMarkerLine) {
   }
 }
 
+// A tool that would talk for ever is stopped as soon as the bounds are
+// reached, not at the time bound.
+TEST(CaptureCommandOutput, AToolThatTalksWithoutEndIsStoppedAtTheBounds) {
+  TCheckRun run;
+  TMemo memo;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"),
+                                   {"repeat:400000:y", "forever"}, memo));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(memo.Lines().Items(),
+            (std::vector<std::string>{std::string(kCaptureMaxBytes, 'y'), kCaptureCutMarker}));
+}
+
 // The program file with its arguments as a list: each argument whole.
 TEST(CaptureCommandOutput, AProgramFileWithItsArgumentsAsAList) {
   TCheckRun run;

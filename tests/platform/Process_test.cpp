@@ -238,6 +238,23 @@ TEST(RunAndCapture, TheCallerGetsControlEvery100MsWhileTheProgramRuns) {
   EXPECT_LE(c.polls, c.elapsedMs / kCapturePollMs + 1);
 }
 
+// The caller that wants no more of the output has the program killed at
+// once, long before the time bound.
+TEST(RunAndCapture, AProgramIsKilledAsSoonAsTheCallerHasEnough) {
+  Capture c;
+  TCaptureOptions options;
+  options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
+  options.Enough = [&] { return c.chunks.size() == 2; };
+  const auto start = Clock::now();
+  ASSERT_TRUE(RunAndCapture(FixtureProgram("fixture_capture"), {"repeat:100000:a", "forever"},
+                            options, c.outcome))
+      << c.outcome.Reason;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(c.outcome.Killed);
+  EXPECT_EQ(c.outcome.ExitCode, -1);
+  EXPECT_EQ(c.chunks.size(), 2u);
+}
+
 TEST(RunAndCapture, AProgramThatNeverEndsIsKilledAtTheBound) {
   constexpr int kBoundMs = 800;
   const Capture c = RunFixture(

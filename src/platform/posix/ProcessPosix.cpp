@@ -154,6 +154,12 @@ bool Run(std::vector<std::string> args, bool search, const TCaptureOptions& opti
     const ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
     if (n > 0) {
       if (options.OnChunk) options.OnChunk(std::string_view(buf, static_cast<size_t>(n)));
+      if (options.Enough && options.Enough()) {
+        ::kill(pid, SIGKILL);
+        if (!ended) Reaped(pid, true, status);
+        outcome.Killed = true;
+        break;
+      }
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       outputEnded = true;
     }

@@ -86,7 +86,17 @@ bool Run(const std::string& application, const std::string& commandLine,
         break;
       }
       if (n > 0 && options.OnChunk) options.OnChunk(std::string_view(buf.data(), n));
+      if (options.Enough && options.Enough()) {
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), kTerminateWaitMs);
+        outcome.Killed = true;
+        break;
+      }
+      // A program that writes without pause must not keep the bound and the
+      // caller's steps from coming.
+      if (pace.Due() || SteadyClock::now() >= deadline) break;
     }
+    if (outcome.Killed) break;
     if (ended && outputEnded) break;
     const auto now = SteadyClock::now();
     if (now >= deadline) {
