@@ -4,6 +4,7 @@
 // written on Windows keep working).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,14 @@ extern const char kPathDelim;
 // failure as EInOutError naming the file; a file it could not finish is removed.
 [[nodiscard]] bool ReadFile(const std::string& path, std::string& bytes);
 void WriteFile(const std::string& path, std::string_view bytes);
+// Reads a small file whole, for the files a station keeps a few lines in: a
+// file of more than `maxBytes` is refused before anything of it is read (its
+// size as the system gives it), and the reading itself stops past the bound
+// (a file growing meanwhile). Only a regular file is read (never a FIFO or a
+// device), as by ReadFile.
+enum class SmallFileRead { Read, Unreadable, NotRegular, TooLarge };
+[[nodiscard]] SmallFileRead ReadSmallFile(const std::string& path, size_t maxBytes,
+                                          std::string& bytes);
 // Writes a file of the agent's own making at `path`, for a directory that others
 // can write to: whatever stands at that name (a file, a link) is removed without
 // being followed, and the file is created anew, exclusively and never through a

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,15 @@ struct TCaptureOptions {
   std::function<void()> OnPoll;
   // The bound after which the program is killed.
   int KillAfterMs = kCaptureKillAfterMs;
+  // Asked after each OnChunk; when it answers true, the caller wants no more
+  // of the output: the program is killed at once (outcome.Killed) and the
+  // call returns. Empty: the output is read to its end.
+  std::function<bool()> Enough;
 };
 
 struct TCaptureOutcome {
   std::string Reason;   // why the program could not be started (Windows-1252)
-  bool Killed = false;  // the program was still running at the bound and was killed
+  bool Killed = false;  // the program was killed: still running at the bound, or Enough
   int ExitCode = -1;    // its exit status; -1 when killed or ended by a signal
 };
 
@@ -49,6 +54,17 @@ struct TCaptureOutcome {
 bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
                    TCaptureOutcome& outcome);
 
+// Starts exactly the program file `program` (Windows-1252), with `args` as its
+// arguments, one each, never split again and never read by a shell. The
+// program is taken as the path it is: it is never looked for on the PATH or
+// beside the agent (on Windows, it is the application name and the command
+// line is QuoteCommandLine of the program and `args`, which the program
+// splits back into exactly `args`). Otherwise as the overload above: false,
+// with outcome.Reason, when the program cannot be started, a program name
+// that no command line can carry included.
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                   const TCaptureOptions& options, TCaptureOutcome& outcome);
+
 // A command line split into its arguments the way Windows programs split
 // theirs, so that one configuration text means the same on every system:
 // - the first argument (the program) runs to the first blank (space or tab),
@@ -62,6 +78,15 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
 //   backslashes before anything else are plain characters.
 // A command line that begins with a blank has an empty first argument.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The command line that SplitCommandLine splits back into exactly `args`, the
+// program first: the program in double quotes (a file name holds no double
+// quote, and its backslashes stay plain characters); each argument as it is
+// when it holds no blank and no double quote and is not empty, else in double
+// quotes, where a double quote is written \" and the backslashes before a
+// double quote (the closing one included) are doubled. Nothing when the
+// program's name holds a double quote: no command line can carry it.
+std::optional<std::string> QuoteCommandLine(const std::vector<std::string>& args);
 
 // The text of a captured program's output as the agent's Windows-1252: the
 // output is in the system's encoding for console programs. Chunks are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,66 @@ TEST(CaptureCommandOutput, AToolThatNeverEndsIsKilledAndWhatItWroteIsKept) {
       run, FixtureProgramCommand("fixture_capture") + " " + WriteStep("partial\n") + " forever",
       memo, 500));
   EXPECT_EQ(memo.Lines().Items(), std::vector<std::string>{"partial"});
+}
+
+// The fixture's file name, without the quotes of its command line.
+std::string FixtureProgram(const std::string& name) {
+  const std::string quoted = FixtureProgramCommand(name);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// A chatty tool: the first lines up to the bounds are kept, one marker line
+// takes the place of the rest, and the tool is read to its end (not killed,
+// not blocked on a full pipe).
+TEST(CaptureCommandOutput, OutputBeyondTheBoundsIsDroppedWithOneMarkerLine) {
+  const std::vector<std::string> empties(kCaptureMaxLines, "");
+  struct Case {
+    const char* Name;
+    std::string Step;  // the fixture's step (given as one argument: a line break passes)
+    std::vector<std::string> Kept;  // the lines before the marker
+    bool Cut;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the most lines", "repeat:" + std::to_string(kCaptureMaxLines) + ":\n", empties,
+       false},
+      {"one line more", "repeat:" + std::to_string(kCaptureMaxLines + 1) + ":\n", empties, true},
+      {"lines without end", "repeat:3000000:\n", empties, true},
+      {"one endless line", "repeat:3000000:y", {std::string(kCaptureMaxBytes, 'y')}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCheckRun run;
+    TMemo memo;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"), {c.Step}, memo));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::vector<std::string> expected = c.Kept;
+    if (c.Cut) expected.push_back(kCaptureCutMarker);
+    EXPECT_EQ(memo.Lines().Items(), expected);
+    EXPECT_LE(memo.Text().size(), kCaptureMaxBytes + 100);
+  }
+}
+
+// A tool that would talk for ever is stopped as soon as the bounds are
+// reached, not at the time bound.
+TEST(CaptureCommandOutput, AToolThatTalksWithoutEndIsStoppedAtTheBounds) {
+  TCheckRun run;
+  TMemo memo;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"),
+                                   {"repeat:400000:y", "forever"}, memo));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(memo.Lines().Items(),
+            (std::vector<std::string>{std::string(kCaptureMaxBytes, 'y'), kCaptureCutMarker}));
+}
+
+// The program file with its arguments as a list: each argument whole.
+TEST(CaptureCommandOutput, AProgramFileWithItsArgumentsAsAList) {
+  TCheckRun run;
+  TMemo memo;
+  ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"),
+                                   {"args", "-h", "srv:C:\\a b\\base.fdb"}, memo));
+  EXPECT_EQ(memo.Lines().Items(), (std::vector<std::string>{"<-h>", "<srv:C:\\a b\\base.fdb>"}));
 }
 
 }  // namespace

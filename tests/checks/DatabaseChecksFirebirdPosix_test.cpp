@@ -1,14 +1,15 @@
 // Type 47 when the header tool cannot be started (neither under the server's
-// root directory nor on the PATH): the green label line and one empty line,
-// and no error logged.
+// root directory nor in the system folders it is looked for in): the green
+// label line and one empty line, and no error logged.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "CheckFixture.h"
 #include "checks/CheckTable.h"
+#include "checks/database/DatabaseSession.h"
 #include "fakes/Peers.h"
+#include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
 
 namespace korvane::testkit {
@@ -19,13 +20,11 @@ class HeaderToolMissing : public CheckFixture {
   PeerSettings peer{"firebird", {"KORVANE_FB_DATABASE", "KORVANE_FB_SYSDBA_PASSWORD"}};
   void SetUp() override {
     if (!peer.Ready()) GTEST_SKIP() << peer.WhyNot();
-    const char* path = std::getenv("PATH");
-    savedPath = path != nullptr ? path : "";
-    ::setenv("PATH", emptyDir.path().c_str(), 1);
+    // The PATH is never looked at: an empty one changes nothing.
+    DatabaseSession(form).HeaderToolFolders = {emptyDir.path()};
   }
-  void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
-  std::string savedPath;
   TempDir emptyDir, dir;
+  ScopedEnv path{"PATH", emptyDir.path()};
 };
 
 TEST_F(HeaderToolMissing, GreenLabelLineAndAnEmptyLine) {

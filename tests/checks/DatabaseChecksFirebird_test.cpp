@@ -191,6 +191,17 @@ TEST_F(DatabaseChecksFirebird, GoldenLinesOfType41) {
   EXPECT_TRUE(rec->Contains("fCheck_SQL_Get: End"));
 }
 
+// A value is the server's text: after the trim at both ends, a line break or
+// an escape sequence inside it goes through PeerText, and each row stays one
+// line of the result.
+TEST_F(DatabaseChecksFirebird, Type41ValuesCannotBreakTheirLine) {
+  EXPECT_EQ(Run(DbTest(41,
+                       "select ' a' || ascii_char(13) || ascii_char(10) || 'FAUX' || "
+                       "ascii_char(27) || '[2J ' as V from rdb$database",
+                       "", "test.ini", "Liste")),
+            "&green COMMAND SQL_GET: LISTE: \r\n\r\nV;\r\na  FAUX\\x1B[2J;\r\n");
+}
+
 // Types 48 and 49 on the same database: the transaction number, and its
 // distance to the oldest active one, as the log line at level 250 shows them.
 TEST_F(DatabaseChecksFirebird, TransactionNumbers) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/IniFile.h"
 
 namespace korvane {
@@ -24,6 +28,25 @@ TEST(DatabaseSettingsTest, EmptyWithoutSettings) {
   EXPECT_EQ(s.DatabaseUserPassword, "");
   EXPECT_EQ(s.DatabaseAdminPassword, "");
   EXPECT_EQ(s.DatabaseAdminFallbackPassword, "");
+}
+
+// The legacy authentication for the administrator only when the settings
+// say so explicitly.
+TEST(DatabaseSettingsTest, AdministratorLegacyAuthenticationOnlyWhenAskedFor) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},
+      {"DatabaseAdminLegacyAuth=0\r\n", false},
+      {"DatabaseAdminLegacyAuth=non\r\n", false},
+      {"DatabaseAdminLegacyAuth=1\r\n", true},
+      {"databaseadminlegacyauth= Oui \r\n", true},
+      {"DatabaseAdminLegacyAuth=TRUE\r\n", true},
+  };
+  for (const auto& [line, legacy] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(
+        ReadDatabaseSettings(TIniFile::FromText("[Database]\r\n" + line)).DatabaseAdminLegacyAuth,
+        legacy);
+  }
 }
 
 }  // namespace

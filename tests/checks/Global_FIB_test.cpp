@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,11 +153,77 @@ TEST_F(LoadDatabaseIniTest, AFileHoldingANulByteIsRefused) {
   EXPECT_EQ(db.DatabaseName, "before");
 }
 
+// A settings file larger than the bound is refused before it is read (a
+// sparse file of 6 GiB costs nothing to refuse), one at the bound is read.
+TEST_F(LoadDatabaseIniTest, ASettingsFileLargerThanTheBoundIsRefusedUnread) {
+  const std::string path = exeDir.file("big.ini");
+  std::string atBound = "DatabaseName=srv:/data/base.fdb\r\n";
+  atBound.resize(kDatabaseIniMaxBytes, '#');
+  WriteText(path, atBound);
+  GlobalFIB().LoadDatabaseIni(db, "big.ini");
+  EXPECT_EQ(db.DatabaseName, "srv:/data/base.fdb");
+  for (const uint64_t size : {uint64_t{kDatabaseIniMaxBytes} + 1, uint64_t{6} << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(path, size);
+    db.DatabaseName = "before";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      GlobalFIB().LoadDatabaseIni(db, "big.ini");
+      ADD_FAILURE() << "an oversize settings file was used";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), "Le fichier " + path + " est trop volumineux (plus de 64 Kio)");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(db.DatabaseName, "before");
+  }
+}
+
 TEST(BuildDpbTest, NamesWithOrWithoutPrefixAnyCase) {
   const std::string dpb = BuildDpb({"user_name=ab", "ISC_DPB_PASSWORD=c", "Num_Buffers=258"});
+  const std::string config = "AuthClient=Srp256,Srp\nWireCrypt=Enabled";
   const std::string expected = std::string("\x01") + "\x1c\x02" + "ab" + "\x1d\x01" + "c" +
-                               std::string("\x05\x04\x02\x01\x00\x00", 6);
+                               std::string("\x05\x04\x02\x01\x00\x00", 6) + "\x57" +
+                               static_cast<char>(config.size()) + config;
   EXPECT_EQ(dpb, expected);
+}
+
+// Every attachment carries one client configuration: the modern methods and
+// an encrypted wire, which only the program's own user may change through
+// config lines; the administrator's logins ignore those two names.
+TEST(BuildDpbTest, OneClientConfigurationWhoseAuthenticationTheFileChoosesForTheUserOnly) {
+  const std::string modern = "AuthClient=Srp256,Srp\nWireCrypt=Enabled";
+  const std::string legacy = "AuthClient=Srp256,Srp,Legacy_Auth\nWireCrypt=Enabled";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Lines;
+    TAuthPolicy Policy;
+    std::string Config;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, TAuthPolicy::FromParams, modern},
+      {"the file's AuthClient",
+       {"config=AuthClient=Srp256,Srp,Legacy_Auth"},
+       TAuthPolicy::FromParams,
+       "WireCrypt=Enabled\nAuthClient=Srp256,Srp,Legacy_Auth"},
+      {"any case, prefix, other names kept",
+       {"isc_dpb_config= authclient =Legacy_Auth", "Config=WireCrypt=Required",
+        "config=ConnectTimeout=5"},
+       TAuthPolicy::FromParams,
+       " authclient =Legacy_Auth\nWireCrypt=Required\nConnectTimeout=5"},
+      {"administrator",
+       {"config=AuthClient=Legacy_Auth", "config=ConnectTimeout=5"},
+       TAuthPolicy::Modern,
+       modern + "\nConnectTimeout=5"},
+      {"administrator allowed by the station",
+       {"config=AuthClient=Srp"},
+       TAuthPolicy::ModernOrLegacy,
+       legacy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string dpb = BuildDpb(c.Lines, c.Policy);
+    EXPECT_EQ(dpb, std::string("\x01\x57") + static_cast<char>(c.Config.size()) + c.Config);
+  }
 }
 
 TEST(BuildDpbTest, UnknownNameFailsTheConnection) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/TestKit.h"
@@ -73,6 +75,57 @@ TEST(SplitCommandLine, WindowsRulesForBlanksQuotesAndBackslashes) {
   }
 }
 
+// --- Quoting a command line ------------------------------------------------------
+
+// Every argument list comes back whole from SplitCommandLine(QuoteCommandLine):
+// a table of the hard cases, then every list over a small alphabet of the
+// characters the rules give a meaning to.
+TEST(QuoteCommandLine, SplitCommandLineGivesBackExactlyTheArguments) {
+  using Args = std::vector<std::string>;
+  const std::vector<std::pair<Args, std::string>> cases = {
+      {{R"(C:\Program Files\Firebird\bin\gstat.exe)", "-h", R"(srv:C:\data\base.fdb)"},
+       R"("C:\Program Files\Firebird\bin\gstat.exe" -h srv:C:\data\base.fdb)"},
+      {{"p", "two words", ""}, R"("p" "two words" "")"},
+      {{"p", R"(a"b)"}, R"("p" "a\"b")"},
+      {{"p", R"(trail\)", R"(x y\\)"}, R"("p" trail\ "x y\\\\")"},
+      {{"p", R"(\")", R"(\\"\)"}, R"("p" "\\\"" "\\\\\"\\")"},
+      {{"p", "a\tb", R"("")"},
+       "\"p\" \"a\tb\" "
+       R"("\"\"")"},
+      {{"p", R"(C:\dir\)"}, R"("p" C:\dir\)"},
+  };
+  for (const auto& [args, line] : cases) {
+    SCOPED_TRACE(line);
+    const std::optional<std::string> quoted = QuoteCommandLine(args);
+    ASSERT_TRUE(quoted.has_value());
+    EXPECT_EQ(*quoted, line);
+    EXPECT_EQ(SplitCommandLine(*quoted), args);
+  }
+  const std::string alphabet = "a \t\\\"";
+  size_t lists = 0;
+  for (size_t length = 0; length <= 5; ++length) {
+    size_t count = 1;
+    for (size_t i = 0; i < length; ++i) count *= alphabet.size();
+    for (size_t n = 0; n < count; ++n, ++lists) {
+      std::string arg;
+      for (size_t i = 0, k = n; i < length; ++i, k /= alphabet.size())
+        arg += alphabet[k % alphabet.size()];
+      const Args args{"C:\\p q\\x.exe", arg, "b"};
+      const std::optional<std::string> quoted = QuoteCommandLine(args);
+      ASSERT_TRUE(quoted.has_value());
+      ASSERT_EQ(SplitCommandLine(*quoted), args) << *quoted;
+    }
+  }
+  EXPECT_EQ(lists, 3906u);
+}
+
+// A program whose name holds a double quote cannot be carried (no file name
+// holds one); nor can a list without a program.
+TEST(QuoteCommandLine, NothingForAProgramNoCommandLineCanCarry) {
+  EXPECT_FALSE(QuoteCommandLine({"C:\\a\"b.exe", "-h"}).has_value());
+  EXPECT_FALSE(QuoteCommandLine({}).has_value());
+}
+
 // --- Running and capturing ------------------------------------------------------
 
 TEST(RunAndCapture, OutputLargerThanAChunkArrivesWholeInChunksOfAtMost2400Bytes) {
@@ -119,6 +172,45 @@ TEST(RunAndCapture, ArgumentsArriveAsSplitAndNoShellInterpretsThem) {
   }
 }
 
+// The fixture's file name, without the quotes of its command line.
+std::string FixtureProgram(const std::string& name) {
+  const std::string quoted = testkit::FixtureProgramCommand(name);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// Started as a file with a list of arguments, the program gets each of them
+// whole, whatever blanks, quotes, backslashes or shell characters it holds.
+TEST(RunAndCapture, AProgramFileGetsItsArgumentsOneByOne) {
+  const std::vector<std::string> args = {"args",        "-h",         "127.0.0.1/3050:/x y.fdb",
+                                         "a\"b \\\" c", "trail\\",    "",
+                                         "$(id); `id`", "x\tz | >out"};
+  Capture c;
+  TCaptureOptions options;
+  options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
+  ASSERT_TRUE(RunAndCapture(FixtureProgram("fixture_capture"), args, options, c.outcome))
+      << c.outcome.Reason;
+  std::string echoed;
+  for (size_t i = 1; i < args.size(); ++i) echoed += "<" + args[i] + ">\n";
+  EXPECT_EQ(c.Output(), echoed);
+  EXPECT_EQ(c.outcome.ExitCode, 0);
+}
+
+// The program file is taken as the path it is: a bare name is never looked
+// for on the PATH, and a file that is not there is a start failure.
+TEST(RunAndCapture, AProgramFileIsNeverLookedForElsewhere) {
+  const std::string names[] = {"sh", "cmd.exe", FixtureProgram("no_such_program_here"), ""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TCaptureOutcome outcome;
+    int chunks = 0;
+    TCaptureOptions options;
+    options.OnChunk = [&](std::string_view) { ++chunks; };
+    EXPECT_FALSE(RunAndCapture(name, {"-c", "echo x"}, options, outcome));
+    EXPECT_FALSE(outcome.Reason.empty());
+    EXPECT_EQ(chunks, 0);
+  }
+}
+
 TEST(RunAndCapture, AProgramThatDoesNotExistIsAStartFailure) {
   const std::string missing[] = {
       testkit::FixtureProgramCommand("no_such_program_here") + " -h x",
@@ -144,6 +236,23 @@ TEST(RunAndCapture, TheCallerGetsControlEvery100MsWhileTheProgramRuns) {
   // At its pace, neither more often nor much more rarely than the time taken.
   EXPECT_GE(c.polls, 3);
   EXPECT_LE(c.polls, c.elapsedMs / kCapturePollMs + 1);
+}
+
+// The caller that wants no more of the output has the program killed at
+// once, long before the time bound.
+TEST(RunAndCapture, AProgramIsKilledAsSoonAsTheCallerHasEnough) {
+  Capture c;
+  TCaptureOptions options;
+  options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
+  options.Enough = [&] { return c.chunks.size() == 2; };
+  const auto start = Clock::now();
+  ASSERT_TRUE(RunAndCapture(FixtureProgram("fixture_capture"), {"repeat:100000:a", "forever"},
+                            options, c.outcome))
+      << c.outcome.Reason;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(c.outcome.Killed);
+  EXPECT_EQ(c.outcome.ExitCode, -1);
+  EXPECT_EQ(c.chunks.size(), 2u);
 }
 
 TEST(RunAndCapture, AProgramThatNeverEndsIsKilledAtTheBound) {

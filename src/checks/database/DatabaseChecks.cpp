@@ -1,10 +1,14 @@
 #include "checks/database/DatabaseChecks.h"
 
+#include <cctype>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
@@ -91,11 +95,12 @@ void fCheck_SQL_Get(TCheckRun& run, pugi::xml_node test, const std::string& Test
     query->Transaction().StartTransaction();
     query->ExecQuery();
     std::string header;
-    for (size_t i = 0; i < query->FieldCount(); ++i) header += query->FieldName(i) + ";";
+    for (size_t i = 0; i < query->FieldCount(); ++i) header += PeerText(query->FieldName(i)) + ";";
     lines.push_back(header);
     for (; !query->Eof(); query->Next()) {
       std::string row;
-      for (size_t i = 0; i < query->FieldCount(); ++i) row += Trim(query->AsString(i)) + ";";
+      for (size_t i = 0; i < query->FieldCount(); ++i)
+        row += PeerText(Trim(query->AsString(i))) + ";";
       lines.push_back(row);
     }
     query->Transaction().Commit();
@@ -142,6 +147,61 @@ void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
   Log("fCheck_Statistics_FIB_Transaction" + S + ": End", 200);
 }
 
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// The error of a root directory that is not a local, absolute, existing one.
+[[noreturn]] void RefuseRoot(const std::string& answer) {
+  throw Exception("Répertoire du serveur Firebird refusé : \"" + PeerText(answer) +
+                  "\" (doit être un répertoire local, absolu et existant)");
+}
+
+}  // namespace
+
+std::optional<std::string> LocalRootDirectory(const std::string& answer, bool windows) {
+  for (const char c : answer)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return std::nullopt;
+  size_t rest = 0;
+  std::string root;
+  if (windows) {
+    // A drive letter, a colon, a separator: nothing else names a local disk.
+    // Two separators first are a share, \\.\ and \\?\ included.
+    const auto letter = static_cast<unsigned char>(answer.empty() ? 0 : answer[0]);
+    if (answer.size() < 3 || !std::isalpha(letter) || letter > 127 || answer[1] != ':' ||
+        !IsSeparator(answer[2]))
+      return std::nullopt;
+    if (answer.find_first_of(":*?\"<>|", 2) != std::string::npos) return std::nullopt;
+    root = answer.substr(0, 2);
+    rest = 2;
+  } else if (answer.empty() || !IsSeparator(answer[0])) {
+    return std::nullopt;
+  }
+  const char sep = windows ? '\\' : '/';
+  for (size_t i = rest; i < answer.size(); ++i) {
+    if (IsSeparator(answer[i])) {
+      if (root.empty() || root.back() != sep) root += sep;
+    } else {
+      root += answer[i];
+    }
+  }
+  // No final separator, unless the root is the drive's or the system's root.
+  if (root.size() > (windows ? 3u : 1u) && root.back() == sep) root.pop_back();
+  return root;
+}
+
+std::vector<std::string> HeaderToolCandidates(const std::string& root, bool windows,
+                                              const std::vector<std::string>& systemFolders) {
+  const char sep = windows ? '\\' : '/';
+  const std::string base = root.back() == sep ? root : root + sep;
+  if (windows) return {base + "bin\\gstat.exe"};
+  std::vector<std::string> out{base + "bin/gstat"};
+  for (const std::string& folder : systemFolders) out.push_back(folder + "/fbstat");
+  return out;
+}
+
 void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                        std::string& Result) {
   Log("fCheck_InfoBD_FIB: Begin", 200);
@@ -151,14 +211,21 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   const std::string N = DatabaseNameOf(ReadDatabaseIni(F, "Impossible d'ouvrir le fichier " + F));
   run.MemoScreen.Clear();
   const std::string R = GetServerRootDirectory(N, run.DatabaseSettings);
-  // The tool under the server's root directory; a server installed as a
-  // system package has none there, and the same tool is then on the PATH
-  // under the name such packages give it.
-  if (!CaptureCommandOutput(run, R + "\\bin\\gstat.exe -h " + N, run.MemoScreen))
-    CaptureCommandOutput(run, "fbstat -h " + N, run.MemoScreen);
+  // The server names the directory; only a local one that exists is taken,
+  // and only the tool's own file under it is started, with the database
+  // name as one argument: nothing of the answer is ever read as a command.
+  const bool windows = platform::kPathDelim == '\\';
+  const std::optional<std::string> root = LocalRootDirectory(R, windows);
+  if (!root || !platform::DirectoryExists(*root)) RefuseRoot(R);
+  for (const std::string& tool :
+       HeaderToolCandidates(*root, windows, DatabaseSession(run).HeaderToolFolders)) {
+    if (!platform::FileExists(tool)) continue;
+    CaptureCommandOutput(run, tool, {"-h", N}, run.MemoScreen);
+    break;
+  }
   Result = "&green" + UpperCase(TestLabel) + "\r\n\r\n";
   const TStringList lines = run.MemoScreen.Lines();
-  for (const std::string& line : lines.Items()) Result += line + "\r\n";
+  for (const std::string& line : lines.Items()) Result += PeerText(line) + "\r\n";
   Log("fCheck_InfoBD_FIBt: End", 200);
 }
 
@@ -167,10 +234,12 @@ std::string GetServerRootDirectory(const std::string& databaseName,
   const size_t colon = databaseName.find(':');
   const std::string server = colon == std::string::npos ? "" : databaseName.substr(0, colon);
   try {
-    TFbService service(server, "SYSDBA", settings.DatabaseAdminPassword);
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminPassword,
+                       settings.DatabaseAdminLegacyAuth);
     return service.GetEnv();
   } catch (const std::exception&) {
-    TFbService service(server, "SYSDBA", settings.DatabaseAdminFallbackPassword);
+    TFbService service(server, "SYSDBA", settings.DatabaseAdminFallbackPassword,
+                       settings.DatabaseAdminLegacyAuth);
     return service.GetEnv();
   }
 }

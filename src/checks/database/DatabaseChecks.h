@@ -4,8 +4,10 @@
 // header tool from.
 #pragma once
 
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -22,6 +24,24 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
 void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
                                        const std::string& TestLabel, std::string& Result,
                                        bool Last);
+
+// The server's root directory as a local, absolute directory name in the
+// form of the path flavour given (`windows`: a drive letter, a colon and a
+// backslash; else a "/" first), without a final separator and with each run
+// of separators made one ("/" is one on Windows, "\" on POSIX, as the file
+// system takes them). Nothing when the answer is not such a name: a relative
+// one, a network share (\\server\share), a device or extended form (\\.\,
+// \\?\), or one holding a control character or, on Windows, a character no
+// file name holds. Whether the directory exists is not looked at here.
+std::optional<std::string> LocalRootDirectory(const std::string& answer, bool windows);
+
+// The header tool's file names to try, in order, for a server whose checked
+// root directory is `root`: on Windows the tool under the root
+// (ROOT\bin\gstat.exe); elsewhere the same tool under the root as such an
+// installation names it (ROOT/bin/gstat), then the name system packages give
+// it (fbstat) in each of `systemFolders`.
+std::vector<std::string> HeaderToolCandidates(const std::string& root, bool windows,
+                                              const std::vector<std::string>& systemFolders);
 
 // The installation directory of the Firebird server holding the database,
 // from its services manager, logged in as SYSDBA with DatabaseAdminPassword,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "checks/database/FirebirdClient.h"
 
@@ -15,6 +17,9 @@ struct TDatabaseSession {
   TFbDatabase IBDatabase;
   // The connection's own transaction: write, nowait, rec_version, read_committed.
   std::unique_ptr<TFbTransaction> IBTransaction;
+  // The fixed folders where type 47 looks for the header tool of a system
+  // package (never the PATH).
+  std::vector<std::string> HeaderToolFolders{"/usr/bin", "/usr/local/bin"};
 };
 
 // The run's session, made on first use: the default parameter lines with

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/Convert.h"
+#include "base/Win1252.h"
 #include "support/IniFile.h"
 
 namespace korvane {
@@ -25,6 +27,10 @@ TDatabaseSettings ReadDatabaseSettings(const TIniFile& ini) {
       Setting(ini, "DatabaseAdminPassword", "KORVANE_DATABASE_ADMIN_PASSWORD");
   s.DatabaseAdminFallbackPassword =
       Setting(ini, "DatabaseAdminFallbackPassword", "KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD");
+  const std::string legacy =
+      Setting(ini, "DatabaseAdminLegacyAuth", "KORVANE_DATABASE_ADMIN_LEGACY_AUTH");
+  for (const char* yes : {"1", "oui", "true", "yes"})
+    if (SameText(Trim(legacy), yes)) s.DatabaseAdminLegacyAuth = true;
   return s;
 }
 

@@ -8,6 +8,12 @@
 // KORVANE_DATABASE_ADMIN_PASSWORD, KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD),
 // so that a service can be given them without a file. Without either, a
 // setting is empty.
+//
+// DatabaseAdminLegacyAuth (KORVANE_DATABASE_ADMIN_LEGACY_AUTH), "1", "oui",
+// "true" or "yes", letter case ignored, lets the administrator's logins fall
+// back to the legacy authentication of old servers, which sends the password
+// as a weak hash; anything else, and its absence, keeps them to the modern
+// methods.
 #pragma once
 
 #include <string>
@@ -21,6 +27,7 @@ struct TDatabaseSettings {
   std::string DatabaseUserPassword;           // the program's user "korvane"
   std::string DatabaseAdminPassword;          // SYSDBA
   std::string DatabaseAdminFallbackPassword;  // SYSDBA, second try of the services manager
+  bool DatabaseAdminLegacyAuth = false;       // the administrator may use the legacy method
 
   // The three texts, for blotting them out of any message.
   std::vector<std::string> Secrets() const {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Convert.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "platform/DynamicLibrary.h"
 
@@ -72,7 +73,7 @@ struct TDpbName {
   bool IsText;
 };
 
-constexpr std::array<TDpbName, 20> kDpbNames = {{
+constexpr std::array<TDpbName, 19> kDpbNames = {{
     {"user_name", isc_dpb_user_name, true},
     {"password", isc_dpb_password, true},
     {"lc_ctype", isc_dpb_lc_ctype, true},
@@ -82,7 +83,6 @@ constexpr std::array<TDpbName, 20> kDpbNames = {{
     {"process_name", isc_dpb_process_name, true},
     {"host_name", isc_dpb_host_name, true},
     {"os_user", isc_dpb_os_user, true},
-    {"config", isc_dpb_config, true},
     {"page_size", isc_dpb_page_size, false},
     {"num_buffers", isc_dpb_num_buffers, false},
     {"no_garbage_collect", isc_dpb_no_garbage_collect, false},
@@ -122,21 +122,66 @@ void CheckStatus(const ISC_STATUS* status, const std::vector<std::string>& hidde
   std::string message;
   const ISC_STATUS* p = status;
   std::array<char, 1024> buf{};
+  // The server writes its texts in the connection's character set, ISO 8859-1
+  // for ours: the same bytes as Windows-1252 for every letter. They are a
+  // stranger's texts: a line break inside one would start a forged line.
   while (api.interpret(buf.data(), static_cast<unsigned>(buf.size()), &p) > 0) {
     if (!message.empty()) message += '\r';
-    message += buf.data();
+    message += PeerText(HideTexts(buf.data(), hidden));
   }
-  // The server writes its texts in the connection's character set, ISO 8859-1
-  // for ours: the same bytes as Windows-1252 for every letter.
-  throw EFirebirdError(HideTexts(message, hidden), status[1]);
+  throw EFirebirdError(message, status[1]);
 }
 
-std::string BuildDpb(const std::vector<std::string>& lines) {
+namespace {
+
+// The name of a line of the client configuration, as Firebird reads it.
+std::string ConfigName(const std::string& line) {
+  return Trim(std::string(TStringList::NameOf(line)));
+}
+
+bool HasConfigName(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines)
+    if (SameText(ConfigName(line), name)) return true;
+  return false;
+}
+
+// The one configuration text of an attachment: ClientConfig's lines the
+// parameter lines do not replace, then theirs, one a line.
+std::string MergedConfig(const std::vector<std::string>& fromLines, TAuthPolicy policy) {
+  std::vector<std::string> own =
+      TStringList::FromLines(ClientConfig(policy == TAuthPolicy::ModernOrLegacy)).Items();
+  std::vector<std::string> theirs;
+  for (const std::string& line : fromLines) {
+    const bool chosen = HasConfigName(own, ConfigName(line));
+    if (chosen && policy != TAuthPolicy::FromParams) continue;
+    theirs.push_back(line);
+  }
+  std::string text;
+  for (const std::string& line : own)
+    if (!HasConfigName(theirs, ConfigName(line))) text += line + "\n";
+  for (const std::string& line : theirs) text += line + "\n";
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string ClientConfig(bool legacyAuth) {
+  return std::string("AuthClient=Srp256,Srp") + (legacyAuth ? ",Legacy_Auth" : "") +
+         "\nWireCrypt=Enabled";
+}
+
+std::string BuildDpb(const std::vector<std::string>& lines, TAuthPolicy policy) {
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  std::vector<std::string> config;
   for (const std::string& line : lines) {
     std::string name(TStringList::NameOf(line));
     const std::string value(TStringList::ValueOf(line));
     if (name.size() > 8 && SameText(name.substr(0, 8), "isc_dpb_")) name = name.substr(8);
+    if (SameText(name, "config")) {
+      config.push_back(value);
+      continue;
+    }
     const TDpbName* found = nullptr;
     for (const TDpbName& n : kDpbNames)
       if (SameText(n.Name, name)) found = &n;
@@ -153,6 +198,11 @@ std::string BuildDpb(const std::vector<std::string>& lines) {
         dpb += static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
     }
   }
+  const std::string text = MergedConfig(config, policy);
+  if (text.size() > 255) throw EFirebirdError("Paramètre de connexion trop long : config", 0);
+  dpb += static_cast<char>(isc_dpb_config);
+  dpb += static_cast<char>(text.size());
+  dpb += text;
   return dpb;
 }
 
@@ -176,7 +226,7 @@ void TFbDatabase::Open() {
   const TFbClientApi& api = FbClient();
   const std::vector<std::string>& lines = DBParams.Items();
   if (OnAttach) OnAttach(lines);
-  const std::string dpb = BuildDpb(lines);
+  const std::string dpb = BuildDpb(lines, AuthPolicy);
   ISC_STATUS_ARRAY status{};
   isc_db_handle handle = 0;
   api.attach_database(status, static_cast<short>(DatabaseName.size()), DatabaseName.c_str(),

@@ -63,16 +63,45 @@ const TFbClientApi& FbClient();
 bool FbClientLoaded();
 
 // Raises EFirebirdError from a failed status vector; nothing when it holds no
-// error. Every text of `hidden` (passwords) is blotted out of the message.
+// error. Every text of `hidden` (passwords) is blotted out of the message,
+// and each of the server's lines goes through PeerText (they are joined by
+// CR).
 void CheckStatus(const ISC_STATUS* status, const std::vector<std::string>& hidden);
 
 // `text` with every occurrence of each non-empty text of `hidden` replaced.
 std::string HideTexts(std::string text, const std::vector<std::string>& hidden);
 
+// Which authentication methods an attachment may use. By default only the
+// modern ones (Srp256, Srp), which never put the password or a hash of it on
+// the wire, and an encrypted wire whenever the server offers one: a server
+// that offers only the old protocol must not get the password as the weak DES
+// hash of the legacy method.
+enum class TAuthPolicy {
+  // The program's own user: a "config" parameter line may name AuthClient (and
+  // WireCrypt), and then its choice holds, Legacy_Auth included.
+  FromParams,
+  // The administrator's passwords: the modern methods whatever the lines say.
+  Modern,
+  // The administrator's passwords where the station's settings allow the
+  // legacy method explicitly (DatabaseAdminLegacyAuth).
+  ModernOrLegacy,
+};
+
+// The client configuration text (isc_dpb_config, isc_spb_config) of the
+// modern methods and an encrypted wire when the server supports one, with
+// Legacy_Auth after them when `legacyAuth`.
+std::string ClientConfig(bool legacyAuth);
+
 // The database parameter block of name=value lines. A name is a database
 // parameter name with or without its "isc_dpb_" prefix, letter case ignored;
-// one the layer does not know raises EFirebirdError.
-std::string BuildDpb(const std::vector<std::string>& lines);
+// one the layer does not know raises EFirebirdError. The "config" lines and
+// ClientConfig become one isc_dpb_config, at the end: each config line is
+// one line of the client configuration (name=value); under
+// TAuthPolicy::FromParams a name the lines give (AuthClient, WireCrypt) takes
+// the place of ClientConfig's, under the other policies those two names of
+// the lines are dropped.
+std::string BuildDpb(const std::vector<std::string>& lines,
+                     TAuthPolicy policy = TAuthPolicy::FromParams);
 
 // A connection to one database.
 class TFbDatabase {
@@ -91,6 +120,8 @@ class TFbDatabase {
   std::function<void(TFbDatabase&)> BeforeConnect;
   // Sees the parameter lines of every attempt, as they are handed over.
   std::function<void(const std::vector<std::string>&)> OnAttach;
+  // The authentication the next attempts may use (BuildDpb).
+  TAuthPolicy AuthPolicy = TAuthPolicy::FromParams;
 
   void Open();   // raises EFirebirdError (or what BeforeConnect raises)
   void Close();  // detaches; a failure to detach drops the handle anyway

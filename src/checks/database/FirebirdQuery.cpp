@@ -125,7 +125,7 @@ int32_t TFbQuery::AsInteger(size_t i) const {
 }
 
 TFbService::TFbService(const std::string& server, const std::string& user,
-                       const std::string& password)
+                       const std::string& password, bool legacyAuth)
     : hidden_{password} {
   const TFbClientApi& api = FbClient();
   const std::string name = server.empty() ? "service_mgr" : server + ":service_mgr";
@@ -138,6 +138,10 @@ TFbService::TFbService(const std::string& server, const std::string& user,
   spb += static_cast<char>(isc_spb_password);
   spb += static_cast<char>(password.size());
   spb += password;
+  const std::string config = ClientConfig(legacyAuth);
+  spb += static_cast<char>(isc_spb_config);
+  spb += static_cast<char>(config.size());
+  spb += config;
   ISC_STATUS_ARRAY status{};
   api.service_attach(status, static_cast<unsigned short>(name.size()), name.c_str(), &handle_,
                      static_cast<unsigned short>(spb.size()), spb.data());

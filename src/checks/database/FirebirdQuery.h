@@ -57,10 +57,13 @@ class TFbQuery {
 };
 
 // A connection to the services manager of a server: the empty server name is
-// the local server; any other is reached over TCP. Detached when it goes.
+// the local server; any other is reached over TCP. Detached when it goes. It
+// logs in with the modern authentication methods only (ClientConfig), unless
+// `legacyAuth` allows the legacy one too.
 class TFbService {
  public:
-  TFbService(const std::string& server, const std::string& user, const std::string& password);
+  TFbService(const std::string& server, const std::string& user, const std::string& password,
+             bool legacyAuth);
   ~TFbService();
   TFbService(const TFbService&) = delete;
   TFbService& operator=(const TFbService&) = delete;

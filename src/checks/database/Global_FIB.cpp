@@ -35,7 +35,18 @@ std::string ExeDirNoSeparator() {
 
 std::vector<std::string> ReadDatabaseIni(const std::string& path, const std::string& unreadable) {
   std::string bytes;
-  if (!platform::ReadFile(path, bytes)) throw EInOutError(unreadable);
+  switch (platform::ReadSmallFile(path, kDatabaseIniMaxBytes, bytes)) {
+    case platform::SmallFileRead::Read:
+      break;
+    case platform::SmallFileRead::NotRegular:
+      throw EInOutError("Le fichier " + path + " n'est pas un fichier ordinaire");
+    case platform::SmallFileRead::TooLarge:
+      throw EInOutError("Le fichier " + path + " est trop volumineux (plus de " +
+                        std::to_string(kDatabaseIniMaxBytes / 1024) + " Kio)");
+    case platform::SmallFileRead::Unreadable:
+    default:
+      throw EInOutError(unreadable);
+  }
   // Cut at a NUL, a name or parameter would reach the server shorter than
   // the file shows it.
   if (HasNul(bytes)) throw EInOutError(NulRefused("le fichier " + path));
@@ -128,10 +139,16 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
   const std::string U0 = c.UserName();
   const std::string P0 = c.Password();
   bool asUser = false;
+  // The administrator's password never leaves in a weak form the server or
+  // the settings file chose, unless the station's settings allow it.
+  const TAuthPolicy userPolicy = c.AuthPolicy;
   try {
     c.SetUserName("SYSDBA");
     c.SetPassword(settings.DatabaseAdminPassword);
+    c.AuthPolicy =
+        settings.DatabaseAdminLegacyAuth ? TAuthPolicy::ModernOrLegacy : TAuthPolicy::Modern;
     ConnectDatabase(c, false, settings);
+    c.AuthPolicy = userPolicy;
     if (c.Connected()) {
       TGlobalFIBService::AddUserAndGrantRole(&c, c.DatabaseName, U0, P0, settings);
       c.Close();
@@ -143,6 +160,7 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
   } catch (const std::exception&) {
     // The repair is a second chance only: the refused login's message stands.
   }
+  c.AuthPolicy = userPolicy;
   if (!asUser) c.Close();
   c.SetUserName(U0);
   c.SetPassword(P0);

@@ -4,6 +4,7 @@
 // fixed transaction parameters.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +18,17 @@ namespace korvane {
 // CR, 29 hyphens, CR: between a message and the server's own text.
 extern const char* const kFibSep;
 
-// The lines of the database settings file at `path`. Raises EInOutError with
-// the message `unreadable` when it cannot be read, and when it holds a NUL
-// byte.
+// The most a database settings file may hold. Such a file holds a few lines
+// (a database name, some parameters) of a few hundred bytes; this leaves a
+// wide margin and keeps a wrong name (the database itself, a device) from
+// costing its size in memory and time at every connection.
+constexpr size_t kDatabaseIniMaxBytes = 64 * 1024;
+
+// The lines of the database settings file at `path`, read once. Raises
+// EInOutError with the message `unreadable` when it cannot be read, and with
+// a message of its own when it is not a regular file (a FIFO, a device), is
+// larger than kDatabaseIniMaxBytes (refused before it is read), or holds a
+// NUL byte.
 std::vector<std::string> ReadDatabaseIni(const std::string& path, const std::string& unreadable);
 // The value of the first DatabaseName line, letter case ignored; empty when
 // there is none.

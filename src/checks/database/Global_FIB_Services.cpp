@@ -22,7 +22,8 @@ void TGlobalFIBService::AddDatabaseUser(const std::string& databaseName, const s
                                         const std::string& password,
                                         const TDatabaseSettings& settings) {
   try {
-    TFbService service(ServerOf(databaseName), "sysdba", settings.DatabaseAdminPassword);
+    TFbService service(ServerOf(databaseName), "sysdba", settings.DatabaseAdminPassword,
+                       settings.DatabaseAdminLegacyAuth);
     service.AddUser(user, password);
   } catch (const EFirebirdError& e) {
     if (e.ErrorCode() != kNoDup && e.ErrorCode() != kUserExists) throw;

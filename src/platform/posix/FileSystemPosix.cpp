@@ -155,6 +155,27 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   }
 }
 
+SmallFileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes) {
+  const std::optional<std::string> native = Native(path);
+  if (!native) return SmallFileRead::Unreadable;
+  // O_NONBLOCK: opening a FIFO put at the name must not wait for a writer.
+  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.get(), &st) != 0) return SmallFileRead::Unreadable;
+  if (!S_ISREG(st.st_mode)) return SmallFileRead::NotRegular;
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return SmallFileRead::TooLarge;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SmallFileRead::Unreadable;
+    if (n == 0) return SmallFileRead::Read;
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) return SmallFileRead::TooLarge;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
   const std::string native = NativeOrRaise(path);
   WriteOpened(

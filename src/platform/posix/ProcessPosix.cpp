@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Deadline.h"
@@ -88,17 +89,10 @@ bool Reaped(pid_t pid, bool block, int& status) {
   }
 }
 
-}  // namespace
-
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
-  std::vector<std::string> args = SplitCommandLine(commandLine);
-  if (args.empty() || args[0].empty()) {
-    outcome.Reason = "Ligne de commande sans programme : " + commandLine;
-    return false;
-  }
-  for (std::string& a : args) a = ToSystemCodePage(a);
+// Starts `args` (the system's encoding, the program first): the program is
+// looked for on the PATH only when `search` is set and its name has no "/".
+bool Run(std::vector<std::string> args, bool search, const TCaptureOptions& options,
+         TCaptureOutcome& outcome) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -114,7 +108,9 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
   pid_t pid = -1;
   int err = setup.Prepare(writeEnd.get());
   if (!err)
-    err = ::posix_spawnp(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), environ);
+    err = search
+              ? ::posix_spawnp(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), environ)
+              : ::posix_spawn(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), environ);
   // Only the child may keep a write end open, so that the output ends with it.
   writeEnd.Close();
   if (err) {
@@ -158,12 +154,44 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
     const ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
     if (n > 0) {
       if (options.OnChunk) options.OnChunk(std::string_view(buf, static_cast<size_t>(n)));
+      if (options.Enough && options.Enough()) {
+        ::kill(pid, SIGKILL);
+        if (!ended) Reaped(pid, true, status);
+        outcome.Killed = true;
+        break;
+      }
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       outputEnded = true;
     }
   }
   outcome.ExitCode = outcome.Killed ? -1 : ExitCodeOf(status);
   return true;
+}
+
+}  // namespace
+
+bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
+                   TCaptureOutcome& outcome) {
+  outcome = TCaptureOutcome();
+  std::vector<std::string> args = SplitCommandLine(commandLine);
+  if (args.empty() || args[0].empty()) {
+    outcome.Reason = "Ligne de commande sans programme : " + commandLine;
+    return false;
+  }
+  for (std::string& a : args) a = ToSystemCodePage(a);
+  return Run(std::move(args), true, options, outcome);
+}
+
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                   const TCaptureOptions& options, TCaptureOutcome& outcome) {
+  outcome = TCaptureOutcome();
+  if (program.empty()) {
+    outcome.Reason = "Ligne de commande sans programme : " + program;
+    return false;
+  }
+  std::vector<std::string> native{ToSystemCodePage(program)};
+  for (const std::string& a : args) native.push_back(ToSystemCodePage(a));
+  return Run(std::move(native), false, options, outcome);
 }
 
 // The system's encoding here is UTF-8: a chunk that ends inside a character

@@ -178,6 +178,28 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   }
 }
 
+SmallFileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes) {
+  const std::optional<std::string> native = Native(path);
+  if (!native) return SmallFileRead::Unreadable;
+  const UniqueFile file(::CreateFileA(native->c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return SmallFileRead::Unreadable;
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return SmallFileRead::NotRegular;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return SmallFileRead::Unreadable;
+  if (static_cast<uint64_t>(size.QuadPart) > maxBytes) return SmallFileRead::TooLarge;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) return SmallFileRead::Unreadable;
+    if (n == 0) return SmallFileRead::Read;
+    if (bytes.size() + n > maxBytes) return SmallFileRead::TooLarge;
+    bytes.append(buf, n);
+  }
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
   const std::string native = NativeOrRaise(path);
   WriteCreated(OpenForWriting(native, GENERIC_WRITE, CREATE_ALWAYS), native, bytes, path);

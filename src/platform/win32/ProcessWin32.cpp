@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,10 @@ using UniqueKernelHandle = UniqueWinHandle<::CloseHandle, 0>;
 // for its end to be visible.
 constexpr DWORD kTerminateWaitMs = 5000;
 
-}  // namespace
-
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
+// Starts `commandLine` (Windows-1252); `application`, when not empty, is the
+// program file itself, which the system then never looks for elsewhere.
+bool Run(const std::string& application, const std::string& commandLine,
+         const TCaptureOptions& options, TCaptureOutcome& outcome) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
   if (!::CreatePipe(&r, &w, &inheritable, 0)) {
@@ -51,8 +51,9 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
   si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
   std::string line = ToSystemCodePage(commandLine);  // CreateProcessA may write into it
+  const std::string app = ToSystemCodePage(application);
   const BOOL started =
-      ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+      ::CreateProcessA(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, TRUE,
                        NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
   const DWORD startError = ::GetLastError();
   // Only the child may keep a write end open, so that the output ends with it.
@@ -85,7 +86,17 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
         break;
       }
       if (n > 0 && options.OnChunk) options.OnChunk(std::string_view(buf.data(), n));
+      if (options.Enough && options.Enough()) {
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), kTerminateWaitMs);
+        outcome.Killed = true;
+        break;
+      }
+      // A program that writes without pause must not keep the bound and the
+      // caller's steps from coming.
+      if (pace.Due() || SteadyClock::now() >= deadline) break;
     }
+    if (outcome.Killed) break;
     if (ended && outputEnded) break;
     const auto now = SteadyClock::now();
     if (now >= deadline) {
@@ -113,6 +124,27 @@ bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& option
   if (!outcome.Killed && ::GetExitCodeProcess(process.get(), &code))
     outcome.ExitCode = static_cast<int>(code);
   return true;
+}
+
+}  // namespace
+
+bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
+                   TCaptureOutcome& outcome) {
+  outcome = TCaptureOutcome();
+  return Run(std::string(), commandLine, options, outcome);
+}
+
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                   const TCaptureOptions& options, TCaptureOutcome& outcome) {
+  outcome = TCaptureOutcome();
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  const std::optional<std::string> line = QuoteCommandLine(all);
+  if (program.empty() || !line) {
+    outcome.Reason = "Nom de programme impossible à lancer : " + program;
+    return false;
+  }
+  return Run(program, *line, options, outcome);
 }
 
 // Console programs write in the OEM code page (850 or 437 on a western
