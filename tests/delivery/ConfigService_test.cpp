@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -228,8 +228,8 @@ TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
   for (size_t at = 0; at < big.size(); at += 65536) {
     const std::string piece = big.substr(at, 65536);
     char size[16];
-    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    chunked += size + piece + "\r\n";
+    const auto end = std::to_chars(size, size + sizeof size, piece.size(), 16).ptr;
+    chunked += std::string(size, end) + "\r\n" + piece + "\r\n";
   }
   chunked += "0\r\n\r\n";
   struct Case {
