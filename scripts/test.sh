@@ -90,6 +90,20 @@ count "$ctest_log"
 linux_line="Linux: ${passed_n} passed, ${failed_n} failed"
 total_passed=$passed_n total_failed=$failed_n
 
+# --- Fuzzing ------------------------------------------------------------------
+# The service answer's reader fuzzed for a bounded time (tests/fuzz/run.sh);
+# a finding counts as one failed test (KORVANE_SKIP_FUZZ=1 leaves it out).
+if [ "${KORVANE_SKIP_FUZZ:-0}" != 1 ]; then
+  if bash "$root/tests/fuzz/run.sh" </dev/null; then
+    linux_line="${linux_line}; fuzzing passed"
+    total_passed=$((total_passed + 1))
+  else
+    linux_line="${linux_line}; fuzzing FAILED"
+    total_failed=$((total_failed + 1))
+    status=1
+  fi
+fi
+
 # The same sources built for Windows, their tests run under Wine
 # (KORVANE_SKIP_WINDOWS=1 leaves them out).
 windows_line=""

@@ -82,20 +82,53 @@ bool TryEncodeDateTime(const DateParts& parts, TDateTime& out) {
   }
 }
 
+namespace {
+
+constexpr int64_t kFirstDay = -693593;  // 0001-01-01
+constexpr int64_t kLastDay = 2958465;   // 9999-12-31
+
+// The day and the milliseconds of its time of day of a day count, the fraction
+// rounded to the millisecond; false when that day lies outside years 1 to 9999.
+// A value is bounded before any conversion to a whole number, so that no day
+// count (1e300, an infinity, NaN) reaches one that cannot hold it.
+bool SplitDayCount(double value, int64_t& days, int64_t& ms) {
+  if (!(std::fabs(value) < static_cast<double>(kLastDay + 2))) return false;
+  days = static_cast<int64_t>(std::trunc(value));
+  ms = std::llround(std::fabs(value - static_cast<double>(days)) * MSecsPerDay);
+  if (ms >= 86400000LL) {  // a fraction that rounds up to the next day
+    ms -= 86400000LL;
+    days += value >= 0 ? 1 : -1;
+  }
+  return days >= kFirstDay && days <= kLastDay;
+}
+
+void SplitInRange(TDateTime dt, int64_t& days, int64_t& ms) {
+  if (!SplitDayCount(dt.Value, days, ms)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", dt.Value);
+    throw EConvertError(std::string("Date hors limites: ") + text);
+  }
+}
+
+}  // namespace
+
+bool InDateTimeRange(TDateTime dt) {
+  int64_t days = 0, ms = 0;
+  return SplitDayCount(dt.Value, days, ms);
+}
+
 int64_t MilliSecondsOf(TDateTime dt) {
   // Day part and time part are rounded apart so that negative dates keep their time.
-  const double days = std::trunc(dt.Value);
-  const double frac = std::fabs(dt.Value - days);
-  return static_cast<int64_t>(days) * 86400000LL + std::llround(frac * MSecsPerDay);
+  int64_t days = 0, ms = 0;
+  SplitInRange(dt, days, ms);
+  const double whole = std::trunc(dt.Value);
+  return static_cast<int64_t>(whole) * 86400000LL +
+         std::llround(std::fabs(dt.Value - whole) * MSecsPerDay);
 }
 
 DateParts DecodeDateTime(TDateTime dt) {
-  int64_t days = static_cast<int64_t>(std::trunc(dt.Value));
-  int64_t ms = std::llround(std::fabs(dt.Value - static_cast<double>(days)) * MSecsPerDay);
-  if (ms >= 86400000LL) {  // a fraction that rounds up to the next day
-    ms -= 86400000LL;
-    days += dt.Value >= 0 ? 1 : -1;
-  }
+  int64_t days = 0, ms = 0;
+  SplitInRange(dt, days, ms);
   DateParts p;
   CivilFromDays(days - kUnixEpochDay, p.Year, p.Month, p.Day);
   p.Hour = static_cast<int>(ms / 3600000);

@@ -37,13 +37,19 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(const DateParts& parts);
 bool TryEncodeDateTime(const DateParts& parts, TDateTime& out);
+// EConvertError for a day count outside years 1 to 9999 (see InDateTimeRange).
 DateParts DecodeDateTime(TDateTime dt);
+// True when the day count names an instant of years 1 to 9999, the dates the
+// conversions here can give; false for anything else, NaN and infinities too.
+bool InDateTimeRange(TDateTime dt);
 
-TDateTime DateOf(TDateTime dt);        // the day at 00:00
-TDateTime TimeOf(TDateTime dt);        // the time of day, 0 <= t < 1
-int DayOfTheWeek(TDateTime dt);        // 1 = Monday ... 7 = Sunday
-int MinuteOfDay(TDateTime dt);         // hours * 60 + minutes, 0 to 1439
-int64_t MilliSecondsOf(TDateTime dt);  // whole milliseconds since the epoch day, rounded
+TDateTime DateOf(TDateTime dt);  // the day at 00:00
+TDateTime TimeOf(TDateTime dt);  // the time of day, 0 <= t < 1
+int DayOfTheWeek(TDateTime dt);  // 1 = Monday ... 7 = Sunday
+int MinuteOfDay(TDateTime dt);   // hours * 60 + minutes, 0 to 1439
+// Whole milliseconds since the epoch day, rounded; EConvertError outside years
+// 1 to 9999.
+int64_t MilliSecondsOf(TDateTime dt);
 
 // The date-time of a Unix time read on the UTC clock, no time zone involved
 // (seconds and nanoseconds, the part below a millisecond dropped).

@@ -1,12 +1,16 @@
 #include "delivery/ConfigService.h"
 
+#include <cstdint>
 #include <utility>
+
+#include "base/PeerText.h"
 
 namespace korvane {
 
 namespace {
 
 struct TAnswerSink {
+  const TCurlEasy* Easy = nullptr;
   std::string Bytes;
   size_t Max = 0;
   bool TooLong = false;
@@ -18,6 +22,15 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   if (sink->Bytes.size() + n > sink->Max) {
     sink->TooLong = true;
     return 0;  // ends the transfer
+  }
+  if (sink->Bytes.empty()) {
+    // The announced length, already checked against the bound, is taken at
+    // once: the answer then costs its size in memory, not up to twice that.
+    curl_off_t length = -1;
+    if (sink->Easy->Api().easy_getinfo(sink->Easy->Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                       &length) == CURLE_OK &&
+        length > 0 && static_cast<uint64_t>(length) <= sink->Max)
+      sink->Bytes.reserve(static_cast<size_t>(length));
   }
   sink->Bytes.append(data, n);
   return n;
@@ -43,10 +56,15 @@ TSoapAnswer TKorvaneConfigService::Call(const std::string& operation, const std:
   const TSoapRequest request = BuildSoapRequest(operation, value, attachment);
   TAnswerSink sink;
   sink.Max = timeouts_.MaxAnswerBytes;
+  const auto tooLong = [&] {
+    return ESOAPResponseError("Réponse du service à " + operation + " trop volumineuse (plus de " +
+                              std::to_string(sink.Max) + " octets)");
+  };
   std::string contentType;
   long status = 0;
   try {
     TCurlEasy easy(library_);
+    sink.Easy = &easy;
     TCurlSlist headers(easy.Api());
     headers.Append("Content-Type: " + request.ContentType);
     headers.Append("SOAPAction: " + request.SoapAction);
@@ -65,12 +83,13 @@ TSoapAnswer TKorvaneConfigService::Call(const std::string& operation, const std:
     easy.SetOpt(CURLOPT_NOSIGNAL, 1L);  // one thread: no alarm signal for name look-ups
     easy.SetOpt(CURLOPT_WRITEFUNCTION, &Collect);
     easy.SetOpt(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    // An announced length over the bound ends the call before the body.
+    easy.SetOpt(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.Max));
     const CURLcode rc = easy.Perform();
-    if (sink.TooLong)
-      throw ESOAPResponseError("Réponse du service à " + operation + " trop volumineuse (plus de " +
-                               std::to_string(sink.Max) + " octets)");
+    if (sink.TooLong || rc == CURLE_FILESIZE_EXCEEDED) throw tooLong();
+    // The library's text may quote what the server sent.
     if (rc != CURLE_OK)
-      throw ESOAPHTTPException("Erreur HTTP sur " + url + " : " + easy.ErrorText(rc));
+      throw ESOAPHTTPException("Erreur HTTP sur " + url + " : " + PeerText(easy.ErrorText(rc)));
     status = easy.ResponseCode();
     contentType = ContentTypeOf(easy);
   } catch (const ECurlLibraryError& e) {
@@ -98,7 +117,8 @@ std::string TKorvaneConfigService::GetConfigFileServerDateTime(const std::string
 }
 
 double TKorvaneConfigService::GetConfigFileServerDateTimeDouble(const std::string& ClientFilename) {
-  return SoapDouble(Call("GetConfigFileServerDateTimeDouble", ClientFilename, nullptr).ReturnText);
+  return SoapDateTime(
+      Call("GetConfigFileServerDateTimeDouble", ClientFilename, nullptr).ReturnText);
 }
 
 TSOAPAttachment TKorvaneConfigService::GetClientConfigFileFromServer(const std::string& Filename) {

@@ -1,11 +1,13 @@
 #include "delivery/ConfigSync.h"
 
+#include <cstdio>
 #include <exception>
 #include <pugixml.hpp>
 #include <string>
 
 #include "base/Exceptions.h"
 #include "logging/uApplicationLogger.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "support/Application.h"
 #include "support/XmlFile.h"
@@ -30,11 +32,42 @@ std::unique_ptr<IKorvane_ConfigChecker> Obtain(const TConfigServiceSource& sourc
   return service;
 }
 
+// The first day that every file system of a station can give a file: the
+// two-second date form is the FAT one, which starts then (others start in
+// 1601 or 1901). A file given an earlier date would carry another one, and
+// every later comparison would find the two copies apart.
+constexpr TDateTime kFirstFileDate{29221.0};  // 1980-01-01
+// How far the service's date may lie ahead of the station's clock: the two
+// keep local times, possibly of different zones. A copy dated further ahead
+// would stay newer than every correction of it for years.
+constexpr double kMostDaysAhead = 1.0;
+
+// The service's date for its copy of `name`, refused with ESOAPResponseError
+// when it is before kFirstFileDate or more than kMostDaysAhead after the
+// station's clock. The day count is compared as it is, before anything turns
+// it into a date.
+TDateTime ServiceDate(double days, const std::string& name) {
+  const auto shown = [days] {
+    if (InDateTimeRange(TDateTime(days))) return DateTimeToStr(TDateTime(days));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", days);
+    return std::string(text);
+  };
+  const std::string refused = "Date du service refusée pour " + name + " : ";
+  if (!(days >= kFirstFileDate.Value))
+    throw ESOAPResponseError(refused + shown() + ", antérieure au " + DateToStr(kFirstFileDate));
+  const TDateTime now = platform::Now();
+  if (days > now.Value + kMostDaysAhead)
+    throw ESOAPResponseError(refused + shown() + ", plus d'un jour après l'horloge du poste (" +
+                             DateTimeToStr(now) + ")");
+  return TDateTime(days);
+}
+
 // The date of the service's copy is given to the local file in the file
 // system's form, so that the next comparison finds both equal. A file that
 // cannot be dated keeps its date: the next slot compares again.
-void TakeServiceDate(const std::string& path, double serviceDate) {
-  (void)platform::SetFileDate(path, FileSystemDateForm(TDateTime(serviceDate)));
+void TakeServiceDate(const std::string& path, TDateTime serviceDate) {
+  (void)platform::SetFileDate(path, FileSystemDateForm(serviceDate));
 }
 
 // A configuration the report run could not read is no replacement for the
@@ -96,7 +129,7 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
     step = "Avant Comparaison Dates";
     const std::optional<TDateTime> local = LocalConfigFileDate(state.ConfigFileName);
     const TDateTime remote =
-        FileSystemDateForm(TDateTime(service->GetConfigFileServerDateTimeDouble(name)));
+        FileSystemDateForm(ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name));
     if (!local || *local < remote) {
       step = "Avant DownloadConfigFile";
       DownloadConfigFile(state, ConfigService);
@@ -130,7 +163,7 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
     ReplaceContent(path, attachment.Bytes);
 
     step = "Avant GetConfigFileServerDateTimeDouble";
-    const double date = service->GetConfigFileServerDateTimeDouble(name);
+    const TDateTime date = ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name);
 
     step = "Avant FileSetDate";
     TakeServiceDate(path, date);
@@ -152,7 +185,7 @@ void UploadConfigFile(const TRunState& state, const TConfigServiceSource& Config
       throw EInOutError("Fichier introuvable ou illisible: " + path);
     const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
     (void)service->SendClientConfigFileToServer(name, attachment);
-    TakeServiceDate(path, service->GetConfigFileServerDateTimeDouble(name));
+    TakeServiceDate(path, ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name));
   } catch (const std::exception& e) {
     AppLogger().Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(), 5,
                     0);

@@ -33,7 +33,10 @@ std::optional<TDateTime> LocalConfigFileDate(const std::string& path);
 // Compares the dates of ConfigFileName and of the service's copy and moves the
 // newer one over (see the file's header). After a download attempt,
 // LastResults is emptied and PreviousRunTime set back to the start-up sentinel,
-// so that every test and output of this tick's report run is due.
+// so that every test and output of this tick's report run is due. A service
+// date before 1980-01-01 (the first date every file system holds) or more than
+// a day ahead of the station's clock is an error of the comparison: nothing
+// moves and no date is given to the file, here and after either transfer.
 void VerificationFichierConfig(TRunState& state, bool AllowUpload,
                                const TConfigServiceSource& ConfigService);
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
+#include "base/PeerText.h"
 #include "base/Win1252.h"
 
 namespace korvane {
@@ -60,6 +62,13 @@ std::string Envelope(const std::string& operation, const std::string& inner) {
          "</NS1:" + operation + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+// A text of the service quoted in a message: control characters made visible
+// and cut to a length that keeps the log line readable.
+std::string Shown(std::string_view text) {
+  constexpr size_t kMax = 120;
+  return text.size() <= kMax ? PeerText(text) : PeerText(text.substr(0, kMax)) + "...";
+}
+
 [[noreturn]] void Unexpected(const std::string& operation, const std::string& why) {
   throw ESOAPResponseError("Réponse inattendue du service à " + operation + " : " + why);
 }
@@ -80,102 +89,122 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string Trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsSpace(s[b])) ++b;
   while (e > b && IsSpace(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal but for the case of ASCII letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string_view WithoutAngles(std::string_view id) {
+  return id.size() >= 2 && id.front() == '<' && id.back() == '>' ? id.substr(1, id.size() - 2) : id;
 }
 
 // A header value's "name=value" parameter (quoted or not); empty when absent.
-std::string HeaderParameter(std::string_view value, std::string_view name) {
+std::string_view HeaderParameter(std::string_view value, std::string_view name) {
   size_t at = value.find(';');
   while (at != std::string_view::npos) {
     size_t p = at + 1;
     while (p < value.size() && IsSpace(value[p])) ++p;
     const size_t eq = value.find('=', p);
     if (eq == std::string_view::npos) return {};
-    const std::string key = Lower(Trim(value.substr(p, eq - p)));
+    const std::string_view key = Trim(value.substr(p, eq - p));
     size_t v = eq + 1;
-    std::string text;
+    std::string_view text;
     if (v < value.size() && value[v] == '"') {
       size_t close = value.find('"', v + 1);
       if (close == std::string_view::npos) close = value.size();
-      text = std::string(value.substr(v + 1, close - v - 1));
+      text = value.substr(v + 1, close - v - 1);
       at = value.find(';', close);
     } else {
       const size_t end = value.find(';', v);
       text = Trim(value.substr(v, end == std::string_view::npos ? end : end - v));
       at = end;
     }
-    if (key == Lower(name)) return text;
+    if (SameName(key, name)) return text;
   }
   return {};
 }
 
+// A part of a multipart body: views into the body, nothing copied.
 struct TMimePart {
-  std::string ContentType;
-  std::string ContentId;  // without its angle brackets
-  std::string Encoding;   // Content-Transfer-Encoding, lower case
-  std::string Bytes;
+  std::string_view ContentId;  // without its angle brackets
+  std::string_view Bytes;
 };
 
-// The parts of a multipart body; ESOAPResponseError when it is not one.
-std::vector<TMimePart> SplitMultipart(const std::string& operation, const std::string& body,
-                                      const std::string& boundary) {
+// Reads a part's header lines (each ended by CR LF) into `part`.
+void ReadPartHeaders(const std::string& operation, std::string_view headers, TMimePart& part) {
+  size_t h = 0;
+  while (h < headers.size()) {
+    size_t e = headers.find("\r\n", h);
+    if (e == std::string_view::npos) e = headers.size();
+    const std::string_view line = headers.substr(h, e - h);
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      const std::string_view name = Trim(line.substr(0, colon));
+      const std::string_view value = Trim(line.substr(colon + 1));
+      if (SameName(name, "content-id")) part.ContentId = WithoutAngles(value);
+      if (SameName(name, "content-transfer-encoding") && !SameName(value, "binary") &&
+          !SameName(value, "8bit") && !SameName(value, "7bit"))
+        Unexpected(operation, "codage de partie MIME non pris en charge (" + Shown(value) + ")");
+    }
+    h = e + 2;
+  }
+}
+
+// The parts of a multipart body; ESOAPResponseError when it is not one. Each
+// search starts where the previous one ended or stays inside the part being
+// read, so the body is gone through once whatever it holds.
+std::vector<TMimePart> SplitMultipart(const std::string& operation, std::string_view body,
+                                      std::string_view boundary) {
+  constexpr size_t kMaxBoundary = 70;  // the longest boundary MIME allows
   if (boundary.empty()) Unexpected(operation, "multipart sans délimiteur (boundary)");
-  const std::string delimiter = "--" + boundary;
+  if (boundary.size() > kMaxBoundary) Unexpected(operation, "délimiteur MIME trop long");
+  const std::string delimiter = "\r\n--" + std::string(boundary);
+  const std::string_view dashBoundary = std::string_view(delimiter).substr(2);
   std::vector<TMimePart> parts;
-  size_t at = body.rfind(delimiter, 0) == 0 ? 0 : body.find("\r\n" + delimiter);
-  if (at == std::string::npos) Unexpected(operation, "délimiteur MIME absent du corps");
+  size_t at = body.substr(0, dashBoundary.size()) == dashBoundary ? 0 : body.find(delimiter);
+  if (at == std::string_view::npos) Unexpected(operation, "délimiteur MIME absent du corps");
   if (at != 0) at += 2;
   for (;;) {
-    at += delimiter.size();
-    if (body.compare(at, 2, "--") == 0) break;  // the closing delimiter
+    at += dashBoundary.size();
+    if (body.substr(at, 2) == "--") break;  // the closing delimiter
     const size_t lineEnd = body.find("\r\n", at);
-    if (lineEnd == std::string::npos) Unexpected(operation, "partie MIME tronquée");
-    const size_t headersEnd = body.find("\r\n\r\n", lineEnd);
-    const size_t next = body.find("\r\n" + delimiter, lineEnd);
-    if (next == std::string::npos) Unexpected(operation, "partie MIME tronquée");
+    if (lineEnd == std::string_view::npos) Unexpected(operation, "partie MIME tronquée");
+    const size_t next = body.find(delimiter, lineEnd);
+    if (next == std::string_view::npos) Unexpected(operation, "partie MIME tronquée");
+    if (parts.size() == kMaxMimeParts)
+      Unexpected(operation, "plus de " + std::to_string(kMaxMimeParts) + " parties MIME");
     TMimePart part;
-    if (headersEnd == std::string::npos || headersEnd > next) {
-      // No blank line before the next delimiter: headers only if any, no content.
-      if (next != lineEnd) Unexpected(operation, "en-têtes de partie MIME mal formés");
-    } else {
-      const std::string_view headers(body.data() + lineEnd + 2, headersEnd - lineEnd);
-      size_t h = 0;
-      while (h < headers.size()) {
-        size_t e = headers.find("\r\n", h);
-        if (e == std::string_view::npos) e = headers.size();
-        const std::string_view line = headers.substr(h, e - h);
-        const size_t colon = line.find(':');
-        if (colon != std::string_view::npos) {
-          const std::string name = Lower(Trim(line.substr(0, colon)));
-          const std::string value = Trim(line.substr(colon + 1));
-          if (name == "content-type") part.ContentType = value;
-          if (name == "content-id") {
-            part.ContentId = value;
-            if (part.ContentId.size() >= 2 && part.ContentId.front() == '<' &&
-                part.ContentId.back() == '>')
-              part.ContentId = part.ContentId.substr(1, part.ContentId.size() - 2);
-          }
-          if (name == "content-transfer-encoding") part.Encoding = Lower(value);
-        }
-        h = e + 2;
+    if (next != lineEnd) {  // else a part without headers or content
+      // The part, with the line break of the delimiter that ends it: a blank
+      // line right before the delimiter ends the headers of an empty part.
+      const size_t begin = lineEnd + 2;
+      const std::string_view region = body.substr(begin, next + 2 - begin);
+      size_t contentAt = 2;  // no headers: the part begins with the blank line
+      if (region.substr(0, 2) != "\r\n") {
+        const size_t blank = region.find("\r\n\r\n");
+        if (blank == std::string_view::npos)
+          Unexpected(operation, "en-têtes de partie MIME mal formés");
+        ReadPartHeaders(operation, region.substr(0, blank + 2), part);
+        contentAt = blank + 4;
       }
-      part.Bytes = body.substr(headersEnd + 4, next - headersEnd - 4);
+      const size_t content = begin + contentAt < next ? begin + contentAt : next;
+      part.Bytes = body.substr(content, next - content);
     }
-    if (!part.Encoding.empty() && part.Encoding != "binary" && part.Encoding != "8bit" &&
-        part.Encoding != "7bit")
-      Unexpected(operation, "codage de partie MIME non pris en charge (" + part.Encoding + ")");
-    parts.push_back(std::move(part));
+    parts.push_back(part);
     at = next + 2;
   }
   if (parts.empty()) Unexpected(operation, "message multipart sans partie");
@@ -258,29 +287,30 @@ TSoapRequest BuildSoapRequest(const std::string& operation, const std::string& v
   return r;
 }
 
-TSoapAnswer ReadSoapAnswer(const std::string& operation, const std::string& contentType,
-                           const std::string& body) {
-  const std::string mediaType = Lower(Trim(contentType.substr(0, contentType.find(';'))));
+TSoapAnswer ReadSoapAnswer(const std::string& operation, std::string_view contentType,
+                           std::string_view body) {
+  const std::string_view mediaType = Trim(contentType.substr(0, contentType.find(';')));
   std::vector<TMimePart> parts;
-  std::string xml;
-  if (mediaType == "multipart/related") {
+  std::string_view xml;
+  if (SameName(mediaType, "multipart/related")) {
     parts = SplitMultipart(operation, body, HeaderParameter(contentType, "boundary"));
-    std::string start = HeaderParameter(contentType, "start");
-    if (start.size() >= 2 && start.front() == '<' && start.back() == '>')
-      start = start.substr(1, start.size() - 2);
+    const std::string_view start = WithoutAngles(HeaderParameter(contentType, "start"));
     size_t root = 0;
     if (!start.empty()) {
       root = parts.size();
       for (size_t i = 0; i < parts.size(); ++i)
         if (parts[i].ContentId == start) root = i;
-      if (root == parts.size()) Unexpected(operation, "partie racine " + start + " absente");
+      if (root == parts.size()) Unexpected(operation, "partie racine " + Shown(start) + " absente");
     }
     xml = parts[root].Bytes;
-  } else if (mediaType == "text/xml" || mediaType == "application/soap+xml") {
+  } else if (SameName(mediaType, "text/xml") || SameName(mediaType, "application/soap+xml")) {
     xml = body;
   } else {
-    Unexpected(operation, "type de contenu \"" + contentType + "\"");
+    Unexpected(operation, "type de contenu \"" + Shown(contentType) + "\"");
   }
+  if (xml.size() > kMaxSoapEnvelopeBytes)
+    Unexpected(operation, "enveloppe SOAP trop volumineuse (" + std::to_string(xml.size()) +
+                              " octets, au plus " + std::to_string(kMaxSoapEnvelopeBytes) + ")");
 
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
@@ -291,7 +321,7 @@ TSoapAnswer ReadSoapAnswer(const std::string& operation, const std::string& cont
   if (!soapBody) Unexpected(operation, "enveloppe sans corps");
   if (const pugi::xml_node fault = ChildNamed(soapBody, "Fault")) {
     const pugi::xml_node text = ChildNamed(fault, "faultstring");
-    throw ESOAPFault(Utf8ToWin1252(text ? text.child_value() : "Erreur SOAP sans texte"));
+    throw ESOAPFault(text ? PeerText(Utf8ToWin1252(text.child_value())) : "Erreur SOAP sans texte");
   }
   const pugi::xml_node response = ChildNamed(soapBody, operation + "Response");
   if (!response) Unexpected(operation, "élément " + operation + "Response absent");
@@ -303,7 +333,7 @@ TSoapAnswer ReadSoapAnswer(const std::string& operation, const std::string& cont
     pugi::xml_node target;
     for (pugi::xml_node c = soapBody.first_child(); c && !target; c = c.next_sibling())
       if (c.type() == pugi::node_element && ref.substr(1) == c.attribute("id").value()) target = c;
-    if (!target) Unexpected(operation, "référence " + std::string(ref) + " sans élément");
+    if (!target) Unexpected(operation, "référence " + Shown(ref) + " sans élément");
     ret = target;
   }
   TSoapAnswer answer;
@@ -314,28 +344,36 @@ TSoapAnswer ReadSoapAnswer(const std::string& operation, const std::string& cont
     const TMimePart* found = nullptr;
     for (const TMimePart& p : parts)
       if (p.ContentId == id) found = &p;
-    if (found == nullptr) Unexpected(operation, "pièce jointe " + std::string(href) + " absente");
+    if (found == nullptr) Unexpected(operation, "pièce jointe " + Shown(href) + " absente");
     answer.HasAttachment = true;
-    answer.AttachmentBytes = found->Bytes;
+    answer.AttachmentBytes = std::string(found->Bytes);
   } else if (!href.empty()) {
-    Unexpected(operation, "référence " + std::string(href) + " non prise en charge");
+    Unexpected(operation, "référence " + Shown(href) + " non prise en charge");
   }
   return answer;
 }
 
 bool SoapBoolean(const std::string& text) {
-  const std::string t = Trim(text);
+  const std::string_view t = Trim(text);
   if (t == "true" || t == "1") return true;
   if (t == "false" || t == "0") return false;
-  throw ESOAPResponseError("Réponse inattendue du service : booléen \"" + text + "\"");
+  throw ESOAPResponseError("Réponse inattendue du service : booléen \"" + Shown(text) + "\"");
 }
 
 double SoapDouble(const std::string& text) {
-  const std::string t = Trim(text);
+  const std::string_view t = Trim(text);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
-    throw ESOAPResponseError("Réponse inattendue du service : nombre \"" + text + "\"");
+    throw ESOAPResponseError("Réponse inattendue du service : nombre \"" + Shown(text) + "\"");
+  return v;
+}
+
+double SoapDateTime(const std::string& text) {
+  const double v = SoapDouble(text);
+  if (!InDateTimeRange(TDateTime(v)))
+    throw ESOAPResponseError("Réponse inattendue du service : date hors limites \"" + Shown(text) +
+                             "\"");
   return v;
 }
 

@@ -4,8 +4,10 @@
 // ConfigService.h carries these bytes over HTTP.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "delivery/uKorvane_ConfigCheckerIntf.h"
 
@@ -51,15 +53,30 @@ struct TSoapAnswer {
   std::string AttachmentBytes;
 };
 
-// Reads the answer to `operation` from its Content-Type and body. A SOAP
-// fault raises ESOAPFault with the fault's text; anything else than the
-// expected answer raises ESOAPResponseError.
-TSoapAnswer ReadSoapAnswer(const std::string& operation, const std::string& contentType,
-                           const std::string& body);
+// The largest SOAP envelope read as a document. The service's envelopes are a
+// few hundred bytes, a file travelling beside them as an attachment; a
+// document takes many times its size in memory once read (an element costs a
+// node of some sixty bytes, "<a/>" four), so nothing larger is read.
+constexpr size_t kMaxSoapEnvelopeBytes = 64 * 1024;
+// The most parts a multipart answer may have: the service sends the envelope
+// and at most one attachment.
+constexpr size_t kMaxMimeParts = 16;
+
+// Reads the answer to `operation` from its Content-Type and body, in one pass
+// over the body: every search stays within the part it reads, an attachment is
+// copied once and only the envelope is parsed. A SOAP fault raises ESOAPFault
+// with the fault's text; anything else than the expected answer raises
+// ESOAPResponseError. Texts of the service in a message are made harmless for
+// a log line (PeerText).
+TSoapAnswer ReadSoapAnswer(const std::string& operation, std::string_view contentType,
+                           std::string_view body);
 
 // The XML Schema boolean ("true", "false", "1", "0") and double of a return
 // text; ESOAPResponseError for anything else.
 bool SoapBoolean(const std::string& text);
 double SoapDouble(const std::string& text);
+// A double that is a date-time: a day count of years 1 to 9999, the dates the
+// agent can convert; ESOAPResponseError for anything else.
+double SoapDateTime(const std::string& text);
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/Exceptions.h"
@@ -87,6 +88,22 @@ TEST(DateTime, UnixTimesOnTheUtcClock) {
   // Outside years 1 to 9999 there is no date-time to give.
   for (const int64_t outside : {int64_t{-62135596801}, int64_t{253402300800}, INT64_MIN, INT64_MAX})
     EXPECT_THROW(UnixToDateTime(outside), EConvertError) << outside;
+}
+
+// A day count outside years 1 to 9999 names no date: it is refused, never
+// turned into a whole number that cannot hold it.
+TEST(DateTime, ADayCountOutsideTheYearsIsAConvertError) {
+  EXPECT_EQ(DateTimeToStr(TDateTime(-693593.5)), "0001-01-01 12:00:00");
+  EXPECT_EQ(DateTimeToStr(TDateTime(2958465.99999)), "9999-12-31 23:59:59");
+  EXPECT_TRUE(InDateTimeRange(TDateTime(-693593.5)));
+  EXPECT_TRUE(InDateTimeRange(TDateTime(2958465.99999)));
+  for (const double outside : {1e300, -1e300, 1e20, -1e20, 2958466.0, -693594.0, 2958465.999999999,
+                               std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(outside);
+    EXPECT_FALSE(InDateTimeRange(TDateTime(outside)));
+    EXPECT_THROW(DecodeDateTime(TDateTime(outside)), EConvertError);
+    EXPECT_THROW(MilliSecondsOf(TDateTime(outside)), EConvertError);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -33,12 +34,16 @@ std::string Answer(const std::string& status, const std::string& contentType,
          body;
 }
 
-std::string BooleanAnswer(const std::string& op, const std::string& value) {
+std::string ResponseEnvelope(const std::string& op, const std::string& inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
          "<SOAP-ENV:Body><ns:" +
-         op + "Response xmlns:ns=\"" + kNs + "\"><return>" + value + "</return></ns:" + op +
+         op + "Response xmlns:ns=\"" + kNs + "\">" + inner + "</ns:" + op +
          "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string BooleanAnswer(const std::string& op, const std::string& value) {
+  return ResponseEnvelope(op, "<return>" + value + "</return>");
 }
 
 const std::string kFault =
@@ -194,6 +199,112 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - since)
                                .count());
+}
+
+std::string AttachmentAnswer(const std::string& op, const std::string& bytes) {
+  return "--B\r\nContent-Type: text/xml\r\nContent-ID: <env>\r\n\r\n" +
+         ResponseEnvelope(op, "<return href=\"cid:f1\"/>") + "\r\n--B\r\nContent-ID: <f1>\r\n\r\n" +
+         bytes + "\r\n--B--\r\n";
+}
+
+// An answer is bounded while it arrives: by the length it announces, before any
+// of its body is read, or by the bytes received when it announces none. The
+// default bound keeps a configuration file far larger than real ones.
+TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
+  KORVANE_NEEDS_CURL();
+  ScopedEnv noProxy("http_proxy", nullptr);
+  const std::string op = "GetClientConfigFileFromServer";
+  const std::string type = "multipart/related; boundary=B; start=\"<env>\"";
+  const std::string config = "<r>" + std::string(3u << 20, ' ') + "</r>";
+  {
+    Lines header;
+    ScriptedServer server(Reply(header, Answer("200 OK", type, AttachmentAnswer(op, config))));
+    TKorvaneConfigService service({Host(server), "k/1", ""});
+    EXPECT_EQ(service.GetClientConfigFileFromServer("a.xml").Bytes, config);
+  }
+  const std::string big = AttachmentAnswer(op, std::string(5u << 20, 'x'));
+  std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                        "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (size_t at = 0; at < big.size(); at += 65536) {
+    const std::string piece = big.substr(at, 65536);
+    char size[16];
+    const auto end = std::to_chars(size, size + sizeof size, piece.size(), 16).ptr;
+    chunked += std::string(size, end) + "\r\n" + piece + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  struct Case {
+    const char* Name;
+    std::string Reply;
+  };
+  const Case cases[] = {
+      {"announced", "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                        "\r\nContent-Length: 104857600\r\n\r\n"},  // and nothing follows
+      {"chunked", chunked},
+  };
+  for (const Case& c : cases) {
+    Lines header;
+    ScriptedServer server(Reply(header, c.Reply));
+    TSoapTimeouts waits;
+    waits.CallMs = 5000;
+    TKorvaneConfigService service({Host(server), "k/1", ""}, waits);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      service.GetClientConfigFileFromServer("a.xml");
+      ADD_FAILURE() << c.Name << ": accepted";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), "ESOAPResponseError") << c.Name << ": " << e.Message();
+      EXPECT_NE(e.Message().find("trop volumineuse"), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(ElapsedMs(start), 2500) << c.Name;
+  }
+}
+
+// Parsing what arrived is part of the call and ends within its bound: a
+// multipart answer of a megabyte of delimiters took minutes to refuse.
+TEST(ConfigServiceTest, AHostileAnswerIsRefusedWithinTheCallsBound) {
+  KORVANE_NEEDS_CURL();
+  ScopedEnv noProxy("http_proxy", nullptr);
+  std::string body = "--B";
+  while (body.size() < (1u << 20)) body += "\r\n--B";
+  body += "--\r\n";
+  Lines header;
+  ScriptedServer server(Reply(header, Answer("200 OK", "multipart/related; boundary=B", body)));
+  TSoapTimeouts waits;
+  waits.CallMs = 3000;
+  TKorvaneConfigService service({Host(server), "k/1", ""}, waits);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(service.GetClientConfigFileFromServer("a.xml"), ESOAPResponseError);
+  EXPECT_LT(ElapsedMs(start), 3000);
+}
+
+// A date the agent cannot turn into a date is refused by the client; the
+// service's bytes reach the message made harmless.
+TEST(ConfigServiceTest, AServiceDateOutOfRangeOrAControlCharacterInTheAnswerIsRefusedSafely) {
+  KORVANE_NEEDS_CURL();
+  ScopedEnv noProxy("http_proxy", nullptr);
+  const std::string op = "GetConfigFileServerDateTimeDouble";
+  struct Case {
+    const char* Name;
+    std::string Reply;
+  };
+  const Case cases[] = {
+      {"1e300", Answer("200 OK", "text/xml", BooleanAnswer(op, "1e300"))},
+      {"-1e300", Answer("200 OK", "text/xml", BooleanAnswer(op, "-1e300"))},
+      {"escape in the content type",
+       Answer("200 OK", "text/\x1B[2Jxml", BooleanAnswer(op, "45000"))},
+  };
+  for (const Case& c : cases) {
+    Lines header;
+    ScriptedServer server(Reply(header, c.Reply));
+    TKorvaneConfigService service({Host(server), "k/1", ""});
+    try {
+      const double d = service.GetConfigFileServerDateTimeDouble("a.xml");
+      ADD_FAILURE() << c.Name << ": accepted " << d;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), "ESOAPResponseError") << c.Name << ": " << e.Message();
+      EXPECT_EQ(e.Message().find('\x1B'), std::string::npos) << c.Name << ": " << e.Message();
+    }
+  }
 }
 
 // A service that takes the call and never answers, and a host that never

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/TestKit.h"
 #include "platform/FileSystem.h"
@@ -306,6 +307,107 @@ TEST_F(ConfigSync, NoServiceInterfaceIsReportedThenTheFirstCallFails) {
                                       "Avant WebKorvane.isConfigFileAvailable(POSTE1.xml):"
                                       "WebKorvane n'est pas accessible"}));
   EXPECT_EQ(log->Levels, (std::vector<int>{50, 5}));
+}
+
+// A service date is taken only when the station's file system can hold it and
+// it is at most a day ahead of the station's clock: a copy dated years ahead
+// would pin the file for good, one before the file system's dates would be
+// uploaded again in every slot, and a day count no date can hold is no date.
+TEST_F(ConfigSync, AServiceDateAheadOfTheClockOrBeforeFileDatesIsRefused) {
+  platform::FakeClock clock(At(2024, 3, 5, 10, 10, 0));
+  platform::ScopedClock scoped(clock);
+  const std::string refused =
+      "Erreur VerificationFichierConfig(ESOAPResponseError) Etape Avant Comparaison Dates:"
+      "Date du service refusée pour POSTE1.xml : ";
+  const std::string ahead = ", plus d'un jour après l'horloge du poste (2024-03-05 10:10:00)";
+  const std::string before = ", antérieure au 1980-01-01";
+  struct Case {
+    const char* name;
+    double serviceDate;
+    std::string line;  // empty: the date is taken
+  };
+  const Case cases[] = {
+      {"years ahead", At(2099, 1, 1, 12, 0, 0).Value, refused + "2099-01-01 12:00:00" + ahead},
+      {"a day and a minute ahead", At(2024, 3, 6, 10, 11, 0).Value,
+       refused + "2024-03-06 10:11:00" + ahead},
+      {"1e300", 1e300, refused + "1e+300" + ahead},
+      {"before 1980", At(1979, 12, 31, 23, 59, 58).Value, refused + "1979-12-31 23:59:58" + before},
+      {"year 1", At(1, 1, 1, 0, 0, 0).Value, refused + "0001-01-01" + before},
+      {"-1e20", -1e20, refused + "-1e+20" + before},
+      {"-1e300", -1e300, refused + "-1e+300" + before},
+      {"less than a day ahead", At(2024, 3, 6, 10, 0, 0).Value, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Local(kLocal, At(2024, 3, 5, 8, 0, 2));
+    service.Files["POSTE1.xml"] = {kRemote, c.serviceDate};
+    service.Calls.clear();
+    state.LastResults.SetValue("Test1", "&green OK");
+    state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
+    log->Lines.clear();
+    log->Levels.clear();
+
+    Run(true);
+
+    if (c.line.empty()) {
+      EXPECT_TRUE(log->Lines.empty()) << log->Lines.front();
+      EXPECT_EQ(ReadText(state.ConfigFileName), kRemote);
+      EXPECT_EQ(LocalDate(), TDateTime(c.serviceDate));
+      continue;
+    }
+    EXPECT_EQ(log->Lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(log->Levels, std::vector<int>{5});
+    EXPECT_EQ(service.Calls,
+              (std::vector<std::string>{"isConfigFileAvailable(POSTE1.xml)",
+                                        "GetConfigFileServerDateTimeDouble(POSTE1.xml)"}));
+    EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);
+    EXPECT_EQ(LocalDate(), At(2024, 3, 5, 8, 0, 2));
+    EXPECT_EQ(service.Files["POSTE1.xml"].Bytes, kRemote);
+    EXPECT_FALSE(state.LastResults.Empty());
+    EXPECT_EQ(state.PreviousRunTime, At(2024, 3, 5, 10, 9, 0));
+  }
+}
+
+// The date asked after a transfer is checked the same way: a refused one is
+// never given to the local file.
+TEST_F(ConfigSync, AServiceDateRefusedAfterATransferLeavesTheFileUndated) {
+  platform::FakeClock clock(At(2024, 3, 5, 10, 10, 0));
+  platform::ScopedClock scoped(clock);
+  const TDateTime far = At(2099, 1, 1, 12, 0, 0);
+  const std::string why =
+      "Date du service refusée pour POSTE1.xml : 2099-01-01 12:00:00, plus d'un jour après "
+      "l'horloge du poste (2024-03-05 10:10:00)";
+  {
+    SCOPED_TRACE("download");
+    Local(kLocal, At(2024, 3, 5, 8, 0, 2));
+    service.Files["POSTE1.xml"] = {kRemote, At(2024, 3, 5, 9, 0, 0).Value};
+    int asked = 0;
+    service.Failures["GetConfigFileServerDateTimeDouble"] = [&] {
+      if (++asked == 2) service.Files["POSTE1.xml"].Date = far.Value;
+    };
+    Run(false);
+    EXPECT_EQ(log->Lines,
+              std::vector<std::string>{
+                  "Erreur sur l'enregistrement (Avant GetConfigFileServerDateTimeDouble) "
+                  "du fichier de config distant localement: " +
+                  state.ConfigFileName + " Erreur(ESOAPResponseError):" + why});
+    EXPECT_EQ(ReadText(state.ConfigFileName), kRemote);
+    EXPECT_LT(LocalDate(), far);
+  }
+  {
+    SCOPED_TRACE("upload");
+    service.Failures.clear();
+    service.Files.clear();
+    service.UploadDate = far.Value;
+    Local(kLocal, At(2024, 3, 5, 8, 0, 2));
+    state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
+    log->Lines.clear();
+    Run(true);
+    EXPECT_EQ(log->Lines,
+              std::vector<std::string>{"Erreur Exception dans VERIFICATIONFICHIERCONFIG: " + why});
+    EXPECT_EQ(service.Files["POSTE1.xml"].Bytes, kLocal);
+    EXPECT_EQ(LocalDate(), At(2024, 3, 5, 8, 0, 2));
+  }
 }
 
 TEST_F(ConfigSync, TransfersWithoutAFileNameDoNothing) {

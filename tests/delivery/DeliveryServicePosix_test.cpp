@@ -246,6 +246,25 @@ TEST_F(DeliveryService, AnEmptyMalformedOrMissingAttachmentKeepsTheLocalFile) {
   }
 }
 
+// A copy the reference service dates years ahead of the station's clock is
+// not taken: it would stay newer than every later correction of it.
+TEST_F(DeliveryService, ACopyDatedYearsAheadIsNotTaken) {
+  Local(kLocal, At(2024, 3, 5, 12, 0, 2));
+  Remote(kRemote, At(2099, 1, 1, 12, 0, 0));
+  Sync(true);
+  ASSERT_EQ(log->AtLevel(5).size(), 1u);
+  EXPECT_EQ(log->AtLevel(5)[0].rfind("Erreur VerificationFichierConfig(ESOAPResponseError) Etape "
+                                     "Avant Comparaison Dates:Date du service refusée pour "
+                                     "POSTE1.xml : 2099-01-01 12:00:00, plus d'un jour après",
+                                     0),
+            0u)
+      << log->AtLevel(5)[0];
+  EXPECT_EQ(service->Requests("GetClientConfigFileFromServer"), 0);
+  EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);
+  EXPECT_EQ(DateOf(state.ConfigFileName), At(2024, 3, 5, 12, 0, 2));
+  EXPECT_FALSE(state.LastResults.Empty());
+}
+
 TEST_F(DeliveryService, StatusFilesReachTheServiceOrLeaveTheirCopy) {
   platform::FakeClock clock(At(2024, 3, 15, 14, 30, 0));
   platform::ScopedClock scoped(clock);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <set>
 #include <string>
@@ -251,6 +252,109 @@ TEST(SoapWireTest, WhatIsNotTheExpectedAnswerIsAResponseError) {
   for (const Case& c : cases) {
     EXPECT_THROW(ReadSoapAnswer(op, c.ContentType, c.Body), ESOAPResponseError) << c.Name;
   }
+}
+
+// Many delimiters without the blank line that ends a part's header: each part
+// must be read within its own bounds, or every part scans the rest of the body
+// (a megabyte then took minutes). Also many complete empty parts.
+TEST(SoapWireTest, AHostileMultipartBodyIsRefusedInOnePass) {
+  const std::string op = "GetClientConfigFileFromServer";
+  struct Case {
+    const char* Name;
+    std::string Body;
+  };
+  std::vector<Case> cases = {{"delimiters without header ends", "--B"}, {"empty parts", "--B"}};
+  while (cases[0].Body.size() < (1u << 20)) cases[0].Body += "\r\n--B";
+  while (cases[1].Body.size() < (1u << 20)) cases[1].Body += "\r\nContent-ID: <x>\r\n\r\n\r\n--B";
+  for (Case& c : cases) c.Body += "--\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases)
+    EXPECT_THROW(ReadSoapAnswer(op, "multipart/related; boundary=B", c.Body), ESOAPResponseError)
+        << c.Name;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(2))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// Only the envelope is read as a document, and it must be small; an attached
+// file travels as it is, whatever its size.
+TEST(SoapWireTest, AnEnvelopeOverItsLimitIsRefusedUnreadAndAnAttachmentIsNot) {
+  const std::string op = "GetClientConfigFileFromServer";
+  const auto withReturn = [&](size_t envelopeSize) {
+    const std::string empty = Response(op, "<return href=\"cid:f1\"></return>");
+    return Response(op, "<return href=\"cid:f1\">" + std::string(envelopeSize - empty.size(), 'x') +
+                            "</return>");
+  };
+  const std::string bytes(3u << 20, 'a');
+  const std::string type = "multipart/related; boundary=b; start=\"<env>\"";
+  const TSoapAnswer fits =
+      ReadSoapAnswer(op, type, Multipart("b", withReturn(kMaxSoapEnvelopeBytes), "f1", bytes));
+  EXPECT_EQ(fits.AttachmentBytes, bytes);
+  EXPECT_EQ(fits.ReturnText.size(),
+            kMaxSoapEnvelopeBytes - Response(op, "<return href=\"cid:f1\"></return>").size());
+  struct Case {
+    const char* Name;
+    std::string ContentType;
+    std::string Body;
+  };
+  const Case cases[] = {
+      {"multipart", type, Multipart("b", withReturn(kMaxSoapEnvelopeBytes + 1), "f1", "abc")},
+      {"plain", "text/xml", withReturn(kMaxSoapEnvelopeBytes + 1)},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadSoapAnswer(op, c.ContentType, c.Body);
+      ADD_FAILURE() << c.Name << ": accepted";
+    } catch (const ESOAPResponseError& e) {
+      EXPECT_NE(e.Message().find("enveloppe SOAP trop volumineuse"), std::string::npos)
+          << c.Name << ": " << e.Message();
+    }
+  }
+}
+
+// What the service wrote reaches an error message, and so a log line, with
+// its control characters made visible: no forged line, no terminal escape.
+TEST(SoapWireTest, TheServicesTextsReachAMessageWithoutControlCharacters) {
+  const std::string op = "GetClientConfigFileFromServer";
+  const std::string evil = "x\r\n2024-01-01 Faux\x1B[2J";
+  const std::string fault =
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+      "<faultstring>x&#13;\n2024-01-01 Faux\x1B[2J</faultstring></s:Fault></s:Body></s:Envelope>";
+  const std::string env = Response(op, "<return href=\"cid:f1\"/>");
+  struct Case {
+    const char* Name;
+    std::function<void()> Call;
+  };
+  const Case cases[] = {
+      {"fault", [&] { ReadSoapAnswer(op, "text/xml", fault); }},
+      {"content type", [&] { ReadSoapAnswer(op, "text/" + evil, env); }},
+      {"start",
+       [&] {
+         ReadSoapAnswer(op, "multipart/related; boundary=b; start=\"" + evil + "\"",
+                        Multipart("b", env, "f1", "abc"));
+       }},
+      {"href",
+       [&] { ReadSoapAnswer(op, "text/xml", Response(op, "<return href=\"x&#10;\x1B\"/>")); }},
+      {"boolean", [&] { SoapBoolean(evil); }},
+      {"double", [&] { SoapDouble(evil); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.Call();
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().find_first_of("\r\n\x1B"), std::string::npos)
+          << c.Name << ": " << e.Message();
+    }
+  }
+}
+
+// A date-time is a day count the agent can turn into a date: years 1 to 9999.
+TEST(SoapWireTest, ADateTimeOutsideTheYearsADateCanHoldIsAResponseError) {
+  for (const char* good : {"45366.5", "-693593", "2958465.99"})
+    EXPECT_EQ(SoapDateTime(good), SoapDouble(good)) << good;
+  for (const char* bad : {"1e300", "-1e300", "-1e20", "9.3e18", "-693594", "2958466", "INF", "x"})
+    EXPECT_THROW(SoapDateTime(bad), ESOAPResponseError) << bad;
 }
 
 }  // namespace
