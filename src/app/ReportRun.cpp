@@ -1,6 +1,5 @@
 // The report run: walks one check configuration file, runs its groups and
 // publishes one Big Brother status file per output.
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -29,13 +28,6 @@ bool EndsWithTemporarySuffix(const std::string& name) {
   if (name.size() < kTemporarySuffix.size()) return false;
   return SameText(std::string_view(name).substr(name.size() - kTemporarySuffix.size()),
                   kTemporarySuffix);
-}
-
-bool HasControlCharacter(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
 }
 
 // A status file name must stay a plain name inside the external directory, and

@@ -2,6 +2,17 @@
 
 namespace korvane {
 
+bool IsControlCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text)
+    if (IsControlCharacter(c)) return true;
+  return false;
+}
+
 std::string PeerText(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -10,7 +21,7 @@ std::string PeerText(std::string_view text) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '\t' || c == '\r' || c == '\n') {
       out += ' ';
-    } else if (u < 0x20 || u == 0x7F) {
+    } else if (IsControlCharacter(c)) {
       out += "\\x";
       out += kHex[u >> 4];
       out += kHex[u & 0x0F];

@@ -11,6 +11,10 @@
 
 namespace korvane {
 
+// A control character: a byte below 32, or 127 (DEL).
+bool IsControlCharacter(char c);
+bool HasControlCharacter(std::string_view text);
+
 // The text with each control character made harmless: a tab, CR or LF
 // becomes one blank (a server's message over several lines reads as one);
 // any other byte below 32, and 127, becomes the four visible characters

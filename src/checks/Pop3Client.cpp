@@ -31,10 +31,7 @@ std::string TPop3Client::Shown(const std::string& serverText) const {
   // A server may echo the password spaced out, split by a bare CR or in
   // another letter case: the comparison ignores blanks, control characters and
   // case, and every byte of a match is hidden behind one mark.
-  const auto ignored = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return c == ' ' || u < 0x20 || u == 0x7F;
-  };
+  const auto ignored = [](char c) { return c == ' ' || IsControlCharacter(c); };
   std::string secret;
   for (const char c : UpperCase(Password))
     if (!ignored(c)) secret += c;

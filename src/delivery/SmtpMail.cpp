@@ -44,11 +44,6 @@ constexpr size_t kQuotedNameMax = 200;
 // per header line.
 constexpr size_t kEncodedPieceMax = 60;
 
-bool IsControl(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
-}
-
 std::string HexByte(unsigned char u) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[u >> 4], kDigits[u & 15]};
@@ -58,7 +53,8 @@ std::string HexByte(unsigned char u) {
 // or byte of `forbidden`; empty when there is none.
 std::string Fault(std::string_view text, std::string_view forbidden) {
   for (const char c : text) {
-    if (IsControl(c)) return "caractère de contrôle \\x" + HexByte(static_cast<unsigned char>(c));
+    if (IsControlCharacter(c))
+      return "caractère de contrôle \\x" + HexByte(static_cast<unsigned char>(c));
     if (c == ' ') return "blanc";
     if (forbidden.find(c) != std::string_view::npos) return std::string("caractère \"") + c + "\"";
   }
@@ -103,7 +99,7 @@ class TCurlMime {
 // The header lines that name an attachment `fileName` (Windows-1252).
 std::vector<std::string> AttachmentDisposition(std::string fileName) {
   for (char& c : fileName)
-    if (IsControl(c)) c = '_';
+    if (IsControlCharacter(c)) c = '_';
   const bool quotable = fileName.size() <= kQuotedNameMax &&
                         std::none_of(fileName.begin(), fileName.end(), [](char c) {
                           return static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\\';

@@ -21,5 +21,15 @@ TEST(PeerText, LineBreaksAndTabsBecomeBlanksOtherControlsVisibleEscapes) {
   for (const Case& c : cases) EXPECT_EQ(PeerText(c.in), c.out) << c.in;
 }
 
+TEST(PeerText, ControlCharactersAreTheBytesBelow32AndDel) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(IsControlCharacter(c), b < 32 || b == 127) << b;
+  }
+  EXPECT_TRUE(HasControlCharacter(std::string("name\0", 5)));
+  EXPECT_TRUE(HasControlCharacter("a\r\nX-A: 1"));
+  EXPECT_FALSE(HasControlCharacter("disque é€"));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -162,8 +162,7 @@ bool IsSeparator(char c) {
 }  // namespace
 
 std::optional<std::string> LocalRootDirectory(const std::string& answer, bool windows) {
-  for (const char c : answer)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return std::nullopt;
+  if (HasControlCharacter(answer)) return std::nullopt;
   size_t rest = 0;
   std::string root;
   if (windows) {
