@@ -227,6 +227,8 @@ TEST_F(ReportRun, StatusFileNameThatLeavesTheDirectoryIsRefused) {
 // A control character in a status file name is refused as a separator is:
 // the name also becomes the attachment's name of a forwarded e-mail. The
 // refusal shows it escaped, so that it cannot start a log line of its own.
+// (XML itself lets no other control character than these three and DEL
+// through, even as a character reference.)
 TEST_F(ReportRun, StatusFileNameWithAControlCharacterIsRefused) {
   const struct {
     const char* attribute;  // as the configuration spells it
@@ -234,8 +236,6 @@ TEST_F(ReportRun, StatusFileNameWithAControlCharacterIsRefused) {
   } cases[] = {
       {"a&#13;&#10;X-A: 1", "a  X-A: 1"},
       {"t&#9;x", "t x"},
-      {"e&#27;[2J", "e\\x1B[2J"},
-      {"u&#1;", "u\\x01"},
       {"d&#127;", "d\\x7F"},
   };
   for (const auto& c : cases) {
