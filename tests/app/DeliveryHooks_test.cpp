@@ -62,7 +62,7 @@ TEST_F(DeliveryHooks, EachSwitchCombinationForwardsEveryStatusFileAndLeavesNone)
     mails.clear();
     servers.clear();
     service.Results.clear();
-    for (const std::string& f : ExternalFiles()) (void)platform::DeleteFile(bb() + Sep() + f);
+    for (const std::string& f : ExternalFiles()) RemoveFile(bb() + Sep() + f);
     InstallDeliveryHooks(*form, settings, c.service ? service.Source() : TConfigServiceSource(),
                          Recorder());
     UseConfig(std::string("<r>") + (c.email ? kEmail : "") + (c.web ? kService : "") + kOutputs +
@@ -235,7 +235,7 @@ TEST_F(DeliveryStartup, AnAddressThatWouldAlterTheCommandsIsRefusedAtStartUp) {
       if (line.rfind("RCPT", 0) == 0) rcpt.push_back(line);
     }
     EXPECT_EQ(rcpt, c.rcpt);
-    (void)platform::DeleteFile(bb() + Sep() + "poste");
+    RemoveFile(bb() + Sep() + "poste");
   }
 }
 

@@ -63,6 +63,10 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
+void RemoveFile(const std::string& path) {
+  (void)platform::DeleteFile(path);
+}
+
 bool Exists(const std::string& path) {
   return fs::exists(path);
 }

@@ -37,6 +37,10 @@ std::string FixtureProgramCommand(const std::string& name);
 
 void WriteText(const std::string& path, const std::string& bytes);
 std::string ReadText(const std::string& path);  // empty when missing
+// Removes a file if it is there. A test that sees the system's headers (a
+// transfer test: the client library's header brings windows.h) cannot name
+// platform::DeleteFile, which that header turns into another name.
+void RemoveFile(const std::string& path);
 bool Exists(const std::string& path);
 // Gives a file a second name: a symbolic link where the system makes one, else
 // a hard link, else a copy. Throws when none can be made.
