@@ -154,7 +154,7 @@ TEST_F(MailCheckTest, NetworkFailuresAreErrorDetectedLines) {
   }
 }
 
-// PopConnectTimeOut: missing, empty, not an integer or 0 allow 5000 ms.
+// PopConnectTimeOut: missing, empty, not an integer, 0 or negative allow 5000 ms.
 TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
   const std::pair<const char*, int32_t> cases[] = {
       {"", 5000},
@@ -163,6 +163,10 @@ TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
       {"<PopConnectTimeOut>1.5</PopConnectTimeOut>", 5000},
       {"<PopConnectTimeOut>99999999999</PopConnectTimeOut>", 5000},
       {"<PopConnectTimeOut>0</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-1</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-300</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-2147483648</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>1</PopConnectTimeOut>", 1},
       {"<PopConnectTimeOut>250</PopConnectTimeOut>", 250},
       {"<PopConnectTimeOut>20000</PopConnectTimeOut>", 20000},
   };
