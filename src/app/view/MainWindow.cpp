@@ -14,7 +14,7 @@ namespace korvane::view {
 namespace {
 
 constexpr int kWidth = 569, kHeight = 234;
-constexpr int kMargin = 8, kGap = 8;
+constexpr int kMargin = 8, kGap = 8, kSmallGap = 4;
 // FLTK draws a label aligned to a side this far inside its box, on both sides.
 constexpr int kLabelInset = 3;
 // The least room left to the progress bar and to an edit.
@@ -53,7 +53,8 @@ struct TMainWindow::Metrics {
 
   // The least size of each tab's inside.
   int MonitoringW() const {
-    return kMargin + GoW + kGap + CaptionW + TimeW + kGap + ResultsW + kMinProgress + kMargin;
+    return kMargin + GoW + kGap + CaptionW + TimeW + kGap + ResultsW + kSmallGap + kMinProgress +
+           kMargin;
   }
   // Go and the two label rows beside it, with the room below them.
   int HeaderH() const { return std::max(8 + GoH, 6 + 2 * Row) + 4; }
@@ -172,7 +173,7 @@ void TMainWindow::BuildMonitoringTab(const Metrics& m, int x, int y, int w, int 
   const int captionX = x + kMargin + m.GoW + kGap;
   const int timeX = captionX + m.CaptionW;
   const int resultsX = timeX + m.TimeW + kGap;
-  const int progressX = resultsX + m.ResultsW;
+  const int progressX = resultsX + m.ResultsW + kSmallGap;
   const int row1 = y + 6, row2 = row1 + m.Row;
   AddLabel(captionX, row1, m.CaptionW, m.Row, kLastCaption);
   lastExecution_ = AddLabel(timeX, row1, m.TimeW, m.Row, "");
