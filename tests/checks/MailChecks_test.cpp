@@ -182,6 +182,21 @@ TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
       << line;
 }
 
+// A negative PopConnectTimeOut is no setting: the check connects within the
+// default rather than giving up before trying.
+TEST_F(MailCheckTest, NegativeConnectTimeOutStillConnects) {
+  for (const char* ms : {"-1", "-300"}) {
+    SCOPED_TRACE(ms);
+    form.ListBoxPerfData.Clear();
+    ScriptedServer server(Mailbox("+OK", "+OK 2 20"));
+    EXPECT_EQ(
+        Run(MailTest(At(server), std::string("<PopConnectTimeOut>") + ms + "</PopConnectTimeOut>")),
+        "&green TOTAL EMAIL COUNT: BOÎTE: 2 LIMITS: Y[10] R[20]");
+    ASSERT_TRUE(server.Finished());
+    EXPECT_EQ(server.Received(), (Lines{"USER boite", "PASS s3cret", "STAT", "QUIT"}));
+  }
+}
+
 TEST_F(MailCheckTest, ServerAndPort) {
   struct Case {
     const char* text;
