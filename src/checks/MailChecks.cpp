@@ -56,7 +56,9 @@ void ReadServer(const std::string& text, TPop3Client& pop) {
 int32_t PopConnectTimeOut(pugi::xml_node test) {
   int32_t ms = 0;
   if (!TryStrToInt(ChildText(test, "PopConnectTimeOut"), ms)) ms = 0;
-  return ms == 0 ? kDefaultConnectTimeoutMs : ms;
+  // A negative time cannot be waited: it counts as no setting, not as a
+  // connection given up at once.
+  return ms <= 0 ? kDefaultConnectTimeoutMs : ms;
 }
 
 void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,

@@ -13,7 +13,8 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
                         std::string& Result);
 
 // The time allowed for setting up the connection, in milliseconds: the test's
-// PopConnectTimeOut, or 5000 when it is missing, empty, not an integer or 0.
+// PopConnectTimeOut, or 5000 when it is missing, empty, not an integer, 0 or
+// negative.
 int32_t PopConnectTimeOut(pugi::xml_node test);
 
 }  // namespace korvane

@@ -54,7 +54,10 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
                  std::string& Result) {
   Log("fCheck_Ping: Begin", 200);
   const std::string host = RequiredChildText(test, "Pingip");
-  const std::string limitClear = ChildText(test, "LimitClear");  // empty: no clear rule
+  // Empty: no clear rule. Read as a number now, so that a wrong setting fails
+  // the test before any request goes out.
+  const std::string limitClear = ChildText(test, "LimitClear");
+  const int32_t clearCount = limitClear.empty() ? 0 : StrToInt(limitClear);
   const uint32_t timeoutMs = ReplyTimeoutMs(test);
   Log("fCheck_Ping: " + host, 200);
   run.PingCount = 0;
@@ -73,7 +76,7 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
   }
 
   const std::string count = std::to_string(run.PingCount);
-  const bool clear = !limitClear.empty() && StrToInt(limitClear) == run.PingCount;
+  const bool clear = !limitClear.empty() && clearCount == run.PingCount;
   Result =
       (clear ? std::string("&clear")
              : ResultColor(run, run.LimitYellow, run.LimitRed, run.PingCount, run.PreTestPassed)) +

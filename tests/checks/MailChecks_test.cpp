@@ -154,7 +154,7 @@ TEST_F(MailCheckTest, NetworkFailuresAreErrorDetectedLines) {
   }
 }
 
-// PopConnectTimeOut: missing, empty, not an integer or 0 allow 5000 ms.
+// PopConnectTimeOut: missing, empty, not an integer, 0 or negative allow 5000 ms.
 TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
   const std::pair<const char*, int32_t> cases[] = {
       {"", 5000},
@@ -163,6 +163,10 @@ TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
       {"<PopConnectTimeOut>1.5</PopConnectTimeOut>", 5000},
       {"<PopConnectTimeOut>99999999999</PopConnectTimeOut>", 5000},
       {"<PopConnectTimeOut>0</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-1</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-300</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>-2147483648</PopConnectTimeOut>", 5000},
+      {"<PopConnectTimeOut>1</PopConnectTimeOut>", 1},
       {"<PopConnectTimeOut>250</PopConnectTimeOut>", 250},
       {"<PopConnectTimeOut>20000</PopConnectTimeOut>", 20000},
   };
@@ -176,6 +180,21 @@ TEST_F(MailCheckTest, ConnectTimeOutDefaultsTo5000) {
   EXPECT_NE(line.find("(ECONNECTTIMEOUT): PAS DE CONNEXION À " + at + " EN 5000 MS"),
             std::string::npos)
       << line;
+}
+
+// A negative PopConnectTimeOut is no setting: the check connects within the
+// default rather than giving up before trying.
+TEST_F(MailCheckTest, NegativeConnectTimeOutStillConnects) {
+  for (const char* ms : {"-1", "-300"}) {
+    SCOPED_TRACE(ms);
+    form.ListBoxPerfData.Clear();
+    ScriptedServer server(Mailbox("+OK", "+OK 2 20"));
+    EXPECT_EQ(
+        Run(MailTest(At(server), std::string("<PopConnectTimeOut>") + ms + "</PopConnectTimeOut>")),
+        "&green TOTAL EMAIL COUNT: BOÎTE: 2 LIMITS: Y[10] R[20]");
+    ASSERT_TRUE(server.Finished());
+    EXPECT_EQ(server.Received(), (Lines{"USER boite", "PASS s3cret", "STAT", "QUIT"}));
+  }
 }
 
 TEST_F(MailCheckTest, ServerAndPort) {

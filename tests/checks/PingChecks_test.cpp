@@ -175,8 +175,26 @@ TEST_F(PingCheck, BadSettingsAreErrorsOfTheTest) {
   EXPECT_THROW(Run("<Pingip></Pingip>"), EXMLDocError);
   EXPECT_THROW(Run("<Pingip>10.0.0.1</Pingip><timeout>vite</timeout>"), EConvertError);
   EXPECT_TRUE(icmp.Opened.empty());
-  // LimitClear is read as a number when the count is compared with it.
-  EXPECT_THROW(Run("<Pingip>10.0.0.1</Pingip><LimitClear>aucun</LimitClear>"), EConvertError);
+}
+
+// A LimitClear that is not a number is found before any request goes out, so
+// a wrong setting costs no waiting and sends nothing to the host.
+TEST_F(PingCheck, LimitClearNotANumberIsAnErrorBeforeAnyRequest) {
+  for (const char* text : {"aucun", "1.5", "4x", "-", "99999999999"}) {
+    SCOPED_TRACE(text);
+    icmp.Opened.clear();
+    icmp.Timeouts.clear();
+    ScopedRecorder rec;
+    try {
+      Run(std::string("<Pingip>10.0.0.1</Pingip><LimitClear>") + text + "</LimitClear>");
+      ADD_FAILURE() << "ran";
+    } catch (const EConvertError&) {
+    }
+    EXPECT_TRUE(icmp.Opened.empty());
+    EXPECT_TRUE(icmp.Timeouts.empty());
+    EXPECT_TRUE(rec->AtLevel(250).empty());
+    EXPECT_FALSE(rec->Contains("fCheck_Ping: End"));
+  }
 }
 
 TEST_F(PingCheck, NoIcmpAllowedIsAnErrorOfTheTest) {

@@ -21,6 +21,7 @@ endif()
 # does not go through the window module.
 if(TARGET korvane)
   add_executable(test_view ${CMAKE_CURRENT_LIST_DIR}/MainWindow_test.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/WindowImage.cpp
                            ${CMAKE_SOURCE_DIR}/src/app/view/MainWindow.cpp)
   target_include_directories(test_view PRIVATE ${FLTK_INCLUDE_DIR})
   target_link_libraries(test_view PRIVATE korvane_testkit GTest::gtest_main ${FLTK_BASE_LIBRARY}
@@ -28,7 +29,9 @@ if(TARGET korvane)
   # Lists measure their text with the display's fonts: they need a display.
   add_test(NAME gui.MainWindowView
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh $<TARGET_FILE:test_view>)
-  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb)
+  # Screenshots of the window at each text size are kept under the artifacts.
+  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb
+                       ENVIRONMENT KORVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
 endif()
 
 # The virtual display of these tests accepts every client, whoever leaves.

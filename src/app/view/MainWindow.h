@@ -20,7 +20,13 @@ namespace korvane::view {
 
 class TMainWindow : public IFormView {
  public:
-  explicit TMainWindow(TFormKorvane& form);
+  // The size of every text of the window, in pixels.
+  static constexpr int kTextSize = 12;
+
+  // The controls are placed from the measured widths of their texts at
+  // `textSize`, so that no text runs into another whatever the fonts of the
+  // system; the window is about 569 x 234 and grows only when its texts need it.
+  explicit TMainWindow(TFormKorvane& form, int textSize = kTextSize);
   ~TMainWindow() override;
 
   // Shows the model at once: lists, labels, progress, settings holders, caption.
@@ -33,21 +39,24 @@ class TMainWindow : public IFormView {
   std::function<void()> OnClose;
 
  private:
+  struct Metrics;
   struct ListView {
     const TStringList* Source;
     Fl_Browser* Browser;
     uint64_t Seen = UINT64_MAX;
   };
   void Build();
-  void BuildMonitoringTab(int x, int y, int w, int h);
-  void BuildConfigurationTab(int x, int y, int w, int h);
+  Metrics Measure() const;
+  int TextWidth(const std::string& win1252) const;
+  void BuildMonitoringTab(const Metrics& m, int x, int y, int w, int h);
+  void BuildConfigurationTab(const Metrics& m, int x, int y, int w, int h);
   Fl_Box* AddLabel(int x, int y, int w, int h, const std::string& win1252);
   Fl_Browser* AddList(int x, int y, int w, int h);
-  Fl_Input* AddEdit(int x, int y, const std::string& caption, TEdit& holder);
   void ShowList(ListView& list);
   static void SetText(Fl_Widget* w, const std::string& win1252);
 
   TFormKorvane& form_;
+  const int textSize_;
   Fl_Double_Window* window_ = nullptr;
   Fl_Box *lastExecution_ = nullptr, *nextExecution_ = nullptr;
   Fl_Progress* progress_ = nullptr;
