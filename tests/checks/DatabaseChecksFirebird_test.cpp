@@ -13,6 +13,7 @@
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"
+#include "checks/database/FirebirdQuery.h"
 #include "checks/database/Global_FIB.h"
 #include "fakes/Peers.h"
 #include "fakes/TestKit.h"
@@ -217,6 +218,19 @@ TEST_F(DatabaseChecksFirebird, Type41ValuesInTheProgramsTextForms) {
   // The default connection (ISO8859_1): the same texts.
   EXPECT_EQ(Run(DbTest(41, "select C, V, TB, not B as NB from VALEURS", "", "test.ini", "Textes")),
             "&green COMMAND SQL_GET: TEXTES: \r\n\r\nC;V;TB;NB;\r\nab;été;un texte é;False;\r\n");
+}
+
+// A blob of several megabytes gives its first kMaxBlobText bytes and no more:
+// the rest is never read.
+TEST_F(DatabaseChecksFirebird, LargeBlobIsReadUpToTheBound) {
+  const std::string line =
+      Run(DbTest(41,
+                 "select list(lpad('', 30000, 'x'), '') as L from (select first 100 1 as N "
+                 "from rdb$types cross join rdb$types)",
+                 "", "test.ini", "Blob"));
+  const std::string head = "&green COMMAND SQL_GET: BLOB: \r\n\r\nL;\r\n";
+  ASSERT_EQ(line.substr(0, head.size()), head);
+  EXPECT_EQ(line.substr(head.size()), std::string(TFbQuery::kMaxBlobText, 'x') + ";\r\n");
 }
 
 // Computed values: the server's own types for sums, averages, differences.

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "base/Exceptions.h"
@@ -81,9 +80,9 @@ std::string DateText(int32_t days) {
   const auto d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  std::array<char, 32> buf{};
-  std::snprintf(buf.data(), buf.size(), "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
-  return buf.data();
+  std::string year = std::to_string(y < 0 ? -y : y);
+  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  return (y < 0 ? "-" : "") + year + "-" + TwoDigits(m) + "-" + TwoDigits(d);
 }
 
 std::string TimeText(uint32_t fractions) {
