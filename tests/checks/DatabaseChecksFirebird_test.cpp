@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "CheckFixture.h"
+#include "base/Exceptions.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"
+#include "checks/database/FirebirdQuery.h"
 #include "checks/database/Global_FIB.h"
 #include "fakes/Peers.h"
 #include "fakes/TestKit.h"
@@ -202,6 +204,111 @@ TEST_F(DatabaseChecksFirebird, Type41ValuesCannotBreakTheirLine) {
             "&green COMMAND SQL_GET: LISTE: \r\n\r\nV;\r\na  FAUX\\x1B[2J;\r\n");
 }
 
+// One row holding a column of each type, read over a UTF8 connection (the
+// settings file's lc_ctype follows the default one, and the server takes the
+// last): each value in the program's text forms, the texts of every
+// character set in Windows-1252, a binary blob's bytes as they are.
+TEST_F(DatabaseChecksFirebird, Type41ValuesInTheProgramsTextForms) {
+  Ini("utf8.ini", Database(), "lc_ctype=UTF8\r\n");
+  EXPECT_EQ(Run(DbTest(41, "select * from VALEURS", "", "utf8.ini", "Valeurs")),
+            "&green COMMAND SQL_GET: VALEURS: \r\n\r\n"
+            "D;TS;MINUIT;T;DP;F;N;DE;NEG;I;S;BI;B;C;V;U;O;RIEN;TB;BB;\r\n"
+            "2024-03-15;2024-03-15 14:30:05;2024-03-15;14:30:05;1.5;0.1;4.5;2;-0.25;-7;12;"
+            "9007199254740993;True;ab;été;ü€;xy;;un texte é;AB\\x00C;\r\n");
+  // The default connection (ISO8859_1): the same texts.
+  EXPECT_EQ(Run(DbTest(41, "select C, V, TB, not B as NB from VALEURS", "", "test.ini", "Textes")),
+            "&green COMMAND SQL_GET: TEXTES: \r\n\r\nC;V;TB;NB;\r\nab;été;un texte é;False;\r\n");
+}
+
+// A blob of several megabytes gives its first kMaxBlobText bytes and no more:
+// the rest is never read.
+TEST_F(DatabaseChecksFirebird, LargeBlobIsReadUpToTheBound) {
+  const std::string line =
+      Run(DbTest(41,
+                 "select list(lpad('', 30000, 'x'), '') as L from (select first 100 1 as N "
+                 "from rdb$types cross join rdb$types)",
+                 "", "test.ini", "Blob"));
+  const std::string head = "&green COMMAND SQL_GET: BLOB: \r\n\r\nL;\r\n";
+  ASSERT_EQ(line.substr(0, head.size()), head);
+  EXPECT_EQ(line.substr(head.size()), std::string(TFbQuery::kMaxBlobText, 'x') + ";\r\n");
+}
+
+// Computed values: the server's own types for sums, averages, differences.
+TEST_F(DatabaseChecksFirebird, Type41ComputedValues) {
+  const std::string sql =
+      "select cast(1 as double precision) / 3 as Q, cast(1e20 as double precision) as G, "
+      "cast(-0.5e-7 as double precision) as P, cast('2024-03-15 12:00:00' as timestamp) - "
+      "cast('2024-03-14 00:00:00' as timestamp) as J, avg(ID * 1.0) as M from CLIENTS";
+  EXPECT_EQ(Run(DbTest(41, sql, "", "test.ini", "Calculs")),
+            "&green COMMAND SQL_GET: CALCULS: \r\n\r\nQ;G;P;J;M;\r\n"
+            "0.333333333333333;1E20;-5E-8;1.5;1.5;\r\n");
+}
+
+// An executable procedure gives its outputs as the one row of the result;
+// one without outputs gives no columns and no row.
+TEST_F(DatabaseChecksFirebird, ExecutableProcedures) {
+  EXPECT_EQ(Run(DbTest(41, "execute procedure DOUBLE_DE(21)", "", "test.ini", "Proc")),
+            "&green COMMAND SQL_GET: PROC: \r\n\r\nR;T;\r\n42;fois deux;\r\n");
+  EXPECT_EQ(Run(DbTest(41, "execute procedure SANS_SORTIE", "", "test.ini", "Proc")),
+            "&green COMMAND SQL_GET: PROC: \r\n\r\n\r\n");
+  EXPECT_EQ(Run(DbTest(40, "execute procedure DOUBLE_DE(21)")),
+            "&red COMMAND SQL: CLIENTS: 42 LIMITS: Y[10] R[20]");
+  EXPECT_EQ(Failure(DbTest(40, "execute procedure SANS_SORTIE")),
+            "La requête ne renvoie aucune colonne");
+}
+
+// Type 40 reads the first column as an integer: a scaled or floating value
+// is rounded to the nearest one, halves to the even neighbour; a text must
+// hold a decimal integer; a value beyond 32 bits is an error, not a wrapped
+// number.
+TEST_F(DatabaseChecksFirebird, Type40FirstColumnAsAnInteger) {
+  struct Case {
+    std::string Expression;
+    std::string Shown;  // the value on the line; empty: the error below
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {"cast(4.50 as numeric(9,2))", "4", ""},
+      {"cast(5.50 as numeric(9,2))", "6", ""},
+      {"cast(-4.5 as numeric(9,1))", "-4", ""},
+      {"cast(4.51 as decimal(18,2))", "5", ""},
+      {"cast(2.5 as double precision)", "2", ""},
+      {"cast(-2.75 as float)", "-3", ""},
+      {"cast('2024-03-15 12:00:00' as timestamp) - cast('2024-03-14 00:00:00' as timestamp)", "2",
+       ""},
+      {"(select avg(ID * 1.0) from CLIENTS)", "2", ""},
+      {"' 17 '", "17", ""},
+      {"cast(2147483647 as bigint)", "2147483647", ""},
+      {"cast(-2147483648 as bigint)", "-2147483648", ""},
+      {"cast(3000000000 as bigint)", "",
+       "EConvertError: La valeur 3000000000 ne tient pas dans un entier de 32 bits"},
+      {"cast(-2147483648.5 as numeric(18,1))", "-2147483648", ""},
+      {"cast(-2147483649.5 as numeric(18,1))", "",
+       "EConvertError: La valeur -2147483649.5 ne tient pas dans un entier de 32 bits"},
+      {"cast(1e10 as double precision)", "",
+       "EConvertError: La valeur 10000000000 ne tient pas dans un entier de 32 bits"},
+      {"'4.5'", "", "EConvertError"},
+      {"current_date", "", "EConvertError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expression);
+    const pugi::xml_node test = DbTest(40, "select " + c.Expression + " from rdb$database");
+    if (!c.Shown.empty()) {
+      const std::string line = Run(test);
+      EXPECT_NE(line.find("CLIENTS: " + c.Shown + " LIMITS"), std::string::npos) << line;
+      continue;
+    }
+    // The kind and message the test execution step puts on its red line.
+    std::string shown;
+    try {
+      Run(test);
+    } catch (const std::exception& e) {
+      shown = ErrorKind(e) + ": " + e.what();
+    }
+    EXPECT_EQ(shown.substr(0, c.Error.size()), c.Error) << shown;
+  }
+}
+
 // Types 48 and 49 on the same database: the transaction number, and its
 // distance to the oldest active one, as the log line at level 250 shows them.
 TEST_F(DatabaseChecksFirebird, TransactionNumbers) {
@@ -244,6 +351,20 @@ TEST_F(DatabaseChecksFirebird, FileLinesOnceForEachConnection) {
     EXPECT_EQ(Run(DbTest(40, "select 3 from rdb$database", "LECTEUR", "two.ini")),
               "&green COMMAND SQL: CLIENTS: 3 LIMITS: Y[10] R[20]");
   EXPECT_EQ(attaches, (std::vector<Lines>{withReader, withReader}));
+}
+
+// Parameters of every kind beyond the common ones reach the server, which
+// takes them: a flag written as its name alone, numbers, texts, with or
+// without the prefix, in any letter case.
+TEST_F(DatabaseChecksFirebird, EveryKindOfConnectionParameter) {
+  Ini("more.ini", Database(),
+      "NOLINGER\r\nisc_dpb_no_garbage_collect=\r\nExt_Call_Depth=2\r\n"
+      "isc_dpb_client_version=Korvane test\r\nDUMMY_PACKET_INTERVAL=60\r\n");
+  EXPECT_EQ(Run(DbTest(40, "select 3 from rdb$database", "", "more.ini")),
+            "&green COMMAND SQL: CLIENTS: 3 LIMITS: Y[10] R[20]");
+  Ini("bad.ini", Database(), "nolinger=1\r\n");
+  EXPECT_EQ(Failure(DbTest(40, "select 3 from rdb$database", "", "bad.ini")),
+            "Le paramètre de connexion nolinger ne prend pas de valeur");
 }
 
 // A statement that fails after the connection opened: the connection is

@@ -226,6 +226,53 @@ TEST(BuildDpbTest, OneClientConfigurationWhoseAuthenticationTheFileChoosesForThe
   }
 }
 
+// Each kind of value in its own form: a text's bytes after its length, a
+// number in four bytes, a truth value in one, a flag with no value at all
+// (written as its name alone, or with nothing after "=").
+TEST(BuildDpbTest, EachKindOfValue) {
+  const std::string config =
+      std::string("\x57") + '\x27' + "AuthClient=Srp256,Srp\nWireCrypt=Enabled";
+  struct Case {
+    std::string Line;
+    std::string Bytes;  // before the client configuration
+  };
+  const std::vector<Case> cases = {
+      {"process_name=abc", std::string("\x4a\x03") + "abc"},
+      {"isc_dpb_lc_messages=", std::string("\x2f\x00", 2)},
+      {"EXT_CALL_DEPTH=-2", std::string("\x4e\x04\xfe\xff\xff\xff", 6)},
+      {"sql_dialect= 3 ", std::string("\x3f\x04\x03\x00\x00\x00", 6)},
+      {"clear_map=1", std::string("\x60\x01\x01", 3)},
+      {"nolinger", std::string("\x58\x00", 2)},
+      {" NoLinger ", std::string("\x58\x00", 2)},
+      {"isc_dpb_gstat_attach=", std::string("\x43\x00", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(BuildDpb({c.Line}), "\x01" + c.Bytes + config);
+  }
+}
+
+// A value of the wrong kind fails the connection with the parameter's name.
+TEST(BuildDpbTest, ValueOfTheWrongKind) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nolinger=1", "Le paramètre de connexion nolinger ne prend pas de valeur"},
+      {"num_buffers=beaucoup",
+       "Valeur numérique attendue pour le paramètre de connexion num_buffers : \"beaucoup\""},
+      {"clear_map=256",
+       "Valeur de 0 à 255 attendue pour le paramètre de connexion clear_map : \"256\""},
+      {"user_name=" + std::string(256, 'u'), "Paramètre de connexion trop long : user_name"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    try {
+      BuildDpb({line});
+      ADD_FAILURE() << "no error";
+    } catch (const EFirebirdError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
 TEST(BuildDpbTest, UnknownNameFailsTheConnection) {
   try {
     BuildDpb({"user_name=a", "DatabaseName=x"});

@@ -14,7 +14,10 @@
 # Databases under DIR/db (owned by firebird, as the server requires):
 #   test.fdb  role ROLE_ADMINISTRATEUR; table CLIENTS (ID, NOM) with the rows
 #             (1, 'a ') and (2, 'b'); table VIDE without rows; user LECTEUR
-#             holds the role
+#             holds the role; table VALEURS, one row with a column of each
+#             type (dates, numbers, texts in three character sets, blobs);
+#             procedures DOUBLE_DE (X) returning R = 2X and T, SANS_SORTIE
+#             without outputs
 #   shut.fdb  shut down (gfix -shut full), for the offline-database message
 set -euo pipefail
 
@@ -84,6 +87,26 @@ INSERT INTO CLIENTS VALUES (2, 'b');
 GRANT ALL ON CLIENTS TO ROLE ROLE_ADMINISTRATEUR;
 GRANT ALL ON VIDE TO ROLE ROLE_ADMINISTRATEUR;
 GRANT ROLE_ADMINISTRATEUR TO LECTEUR;
+CREATE TABLE VALEURS (D DATE, TS TIMESTAMP, MINUIT TIMESTAMP, T TIME, DP DOUBLE PRECISION,
+  F FLOAT, N NUMERIC(9,2), DE DECIMAL(18,4), NEG NUMERIC(5,2), I INTEGER, S SMALLINT,
+  BI BIGINT, B BOOLEAN, C CHAR(4), V VARCHAR(10), U VARCHAR(10) CHARACTER SET UTF8,
+  O VARCHAR(4) CHARACTER SET OCTETS, RIEN INTEGER, TB BLOB SUB_TYPE 1, BB BLOB SUB_TYPE 0);
+INSERT INTO VALEURS VALUES ('2024-03-15', '2024-03-15 14:30:05.1234', '2024-03-15 00:00:00',
+  '14:30:05.9', 1.5, 0.1, 4.50, 2.0000, -0.25, -7, 12, 9007199254740993, TRUE, 'ab',
+  _UTF8 'été', _UTF8 'ü€', 'xy', NULL, _UTF8 'un texte é', x'41420043');
+GRANT SELECT ON VALEURS TO ROLE ROLE_ADMINISTRATEUR;
+SET TERM ^ ;
+CREATE PROCEDURE DOUBLE_DE (X INTEGER) RETURNS (R INTEGER, T VARCHAR(10)) AS
+BEGIN
+  R = X * 2;
+  T = 'fois deux';
+END^
+CREATE PROCEDURE SANS_SORTIE AS
+BEGIN
+END^
+SET TERM ; ^
+GRANT EXECUTE ON PROCEDURE DOUBLE_DE TO ROLE ROLE_ADMINISTRATEUR;
+GRANT EXECUTE ON PROCEDURE SANS_SORTIE TO ROLE ROLE_ADMINISTRATEUR;
 COMMIT;
 CREATE DATABASE 'localhost:$dir/db/shut.fdb' USER 'SYSDBA' PASSWORD '$sysdba_password'
   DEFAULT CHARACTER SET ISO8859_1;

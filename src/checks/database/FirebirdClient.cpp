@@ -7,6 +7,7 @@
 #include "base/Convert.h"
 #include "base/PeerText.h"
 #include "base/Win1252.h"
+#include "checks/database/FirebirdParams.h"
 #include "platform/DynamicLibrary.h"
 
 namespace korvane {
@@ -67,38 +68,30 @@ TLoadedClient& Client() {
   return client;
 }
 
-struct TDpbName {
-  const char* Name;
-  unsigned char Code;
-  bool IsText;
-};
-
-constexpr std::array<TDpbName, 19> kDpbNames = {{
-    {"user_name", isc_dpb_user_name, true},
-    {"password", isc_dpb_password, true},
-    {"lc_ctype", isc_dpb_lc_ctype, true},
-    {"sql_role_name", isc_dpb_sql_role_name, true},
-    {"lc_messages", isc_dpb_lc_messages, true},
-    {"set_db_charset", isc_dpb_set_db_charset, true},
-    {"process_name", isc_dpb_process_name, true},
-    {"host_name", isc_dpb_host_name, true},
-    {"os_user", isc_dpb_os_user, true},
-    {"page_size", isc_dpb_page_size, false},
-    {"num_buffers", isc_dpb_num_buffers, false},
-    {"no_garbage_collect", isc_dpb_no_garbage_collect, false},
-    {"sweep_interval", isc_dpb_sweep_interval, false},
-    {"force_write", isc_dpb_force_write, false},
-    {"no_reserve", isc_dpb_no_reserve, false},
-    {"connect_timeout", isc_dpb_connect_timeout, false},
-    {"dummy_packet_interval", isc_dpb_dummy_packet_interval, false},
-    {"sql_dialect", isc_dpb_sql_dialect, false},
-    {"no_db_triggers", isc_dpb_no_db_triggers, false},
-}};
+// The functions of value reading, bound once after the loading.
+bool BindValueReading(TLoadedClient& c) {
+  if (!c.error.empty()) return false;
+  TFbClientApi& a = c.api;
+  std::string e;
+  Bind(c.library, a.dsql_execute2, "isc_dsql_execute2", e);
+  Bind(c.library, a.dsql_sql_info, "isc_dsql_sql_info", e);
+  Bind(c.library, a.open_blob2, "isc_open_blob2", e);
+  Bind(c.library, a.get_segment, "isc_get_segment", e);
+  Bind(c.library, a.close_blob, "isc_close_blob", e);
+  Bind(c.library, a.cancel_blob, "isc_cancel_blob", e);
+  if (!e.empty()) {
+    c.error = "Bibliothèque cliente Firebird inutilisable : " + e;
+    g_loaded = false;
+  }
+  return e.empty();
+}
 
 }  // namespace
 
 const TFbClientApi& FbClient() {
   TLoadedClient& c = Client();
+  static const bool bound = BindValueReading(c);
+  (void)bound;
   if (!c.error.empty()) throw EFirebirdError(c.error, 0);
   return c.api;
 }
@@ -166,6 +159,42 @@ std::string MergedConfig(const std::vector<std::string>& fromLines, TAuthPolicy 
 
 }  // namespace
 
+namespace {
+
+// The length and the bytes of one parameter's value, as its kind wants them.
+void AppendDpbValue(std::string& dpb, const TDpbName& entry, const std::string& name,
+                    const std::string& value) {
+  switch (entry.Kind) {
+    case TDpbKind::Text:
+      if (value.size() > 255) throw EFirebirdError("Paramètre de connexion trop long : " + name, 0);
+      dpb += static_cast<char>(value.size());
+      dpb += value;
+      return;
+    case TDpbKind::Flag:
+      if (!Trim(value).empty())
+        throw EFirebirdError("Le paramètre de connexion " + name + " ne prend pas de valeur", 0);
+      dpb += static_cast<char>(0);
+      return;
+    case TDpbKind::Number:
+    case TDpbKind::Byte: {
+      int32_t n = 0;
+      const bool byte = entry.Kind == TDpbKind::Byte;
+      if (!TryStrToInt(Trim(value), n) || (byte && (n < 0 || n > 255)))
+        throw EFirebirdError("Valeur " + std::string(byte ? "de 0 à 255" : "numérique") +
+                                 " attendue pour le paramètre de connexion " + name + " : \"" +
+                                 PeerText(value) + "\"",
+                             0);
+      const int size = byte ? 1 : 4;
+      dpb += static_cast<char>(size);
+      for (int i = 0; i < size; ++i)
+        dpb += static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 std::string ClientConfig(bool legacyAuth) {
   return std::string("AuthClient=Srp256,Srp") + (legacyAuth ? ",Legacy_Auth" : "") +
          "\nWireCrypt=Enabled";
@@ -175,28 +204,19 @@ std::string BuildDpb(const std::vector<std::string>& lines, TAuthPolicy policy) 
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
   std::vector<std::string> config;
   for (const std::string& line : lines) {
-    std::string name(TStringList::NameOf(line));
+    // A flag may be written as its name alone.
+    const bool hasValue = line.find('=') != std::string::npos;
+    std::string name = hasValue ? std::string(TStringList::NameOf(line)) : Trim(line);
     const std::string value(TStringList::ValueOf(line));
     if (name.size() > 8 && SameText(name.substr(0, 8), "isc_dpb_")) name = name.substr(8);
     if (SameText(name, "config")) {
       config.push_back(value);
       continue;
     }
-    const TDpbName* found = nullptr;
-    for (const TDpbName& n : kDpbNames)
-      if (SameText(n.Name, name)) found = &n;
+    const TDpbName* found = FindDpbName(name);
     if (found == nullptr) throw EFirebirdError("Paramètre de connexion inconnu : " + name, 0);
     dpb += static_cast<char>(found->Code);
-    if (found->IsText) {
-      if (value.size() > 255) throw EFirebirdError("Paramètre de connexion trop long : " + name, 0);
-      dpb += static_cast<char>(value.size());
-      dpb += value;
-    } else {
-      const int32_t n = StrToInt(Trim(value));
-      dpb += static_cast<char>(4);
-      for (int i = 0; i < 4; ++i)
-        dpb += static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
-    }
+    AppendDpbValue(dpb, *found, name, value);
   }
   const std::string text = MergedConfig(config, policy);
   if (text.size() > 255) throw EFirebirdError("Paramètre de connexion trop long : config", 0);

@@ -53,6 +53,14 @@ struct TFbClientApi {
   decltype(&isc_service_query) service_query;
   decltype(&fb_interpret) interpret;
   decltype(&isc_vax_integer) vax_integer;
+  // Reading of values: the single row of an executable procedure, the kind
+  // of a prepared statement, blobs.
+  decltype(&isc_dsql_execute2) dsql_execute2;
+  decltype(&isc_dsql_sql_info) dsql_sql_info;
+  decltype(&isc_open_blob2) open_blob2;
+  decltype(&isc_get_segment) get_segment;
+  decltype(&isc_close_blob) close_blob;
+  decltype(&isc_cancel_blob) cancel_blob;
 };
 
 // The client library's functions. The library is loaded at the first call

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/PeerText.h"
+#include "checks/database/FirebirdValues.h"
 
 namespace korvane {
 
 namespace {
 
 constexpr short kDialect = 3;
-// Room for any number, date or time the server writes as text.
-constexpr short kMinTextLength = 64;
 
 XSQLDA* Sqlda(std::vector<char>& buf, short columns) {
   buf.assign(XSQLDA_LENGTH(columns), 0);
@@ -22,9 +24,29 @@ XSQLDA* Sqlda(std::vector<char>& buf, short columns) {
   return da;
 }
 
-bool IsBlobLike(short sqltype) {
-  const short t = static_cast<short>(sqltype & ~1);
-  return t == SQL_BLOB || t == SQL_ARRAY;
+short BaseType(const XSQLVAR& v) {
+  return static_cast<short>(v.sqltype & ~1);
+}
+
+template <typename T>
+T Read(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The statement's kind (isc_info_sql_stmt_*), 0 when the server does not say.
+int StatementType(isc_stmt_handle* stmt, const std::vector<std::string>& hidden) {
+  const char items[] = {isc_info_sql_stmt_type};
+  std::array<char, 16> buf{};
+  ISC_STATUS_ARRAY status{};
+  const TFbClientApi& api = FbClient();
+  api.dsql_sql_info(status, stmt, sizeof items, items, static_cast<short>(buf.size()), buf.data());
+  CheckStatus(status, hidden);
+  if (buf[0] != isc_info_sql_stmt_type) return 0;
+  const short len = static_cast<short>(api.vax_integer(buf.data() + 1, 2));
+  if (len < 1 || len > 4) return 0;
+  return static_cast<int>(api.vax_integer(buf.data() + 3, len));
 }
 
 }  // namespace
@@ -49,6 +71,7 @@ void TFbQuery::ExecQuery() {
   Free();
   columns_.clear();
   eof_ = true;
+  singleton_ = false;
   ISC_STATUS_ARRAY status{};
   api.dsql_allocate_statement(status, db_.Handle(), &stmt_);
   CheckStatus(status, hidden);
@@ -63,23 +86,30 @@ void TFbQuery::ExecQuery() {
     CheckStatus(status, hidden);
   }
 
-  // Every column but a blob is asked for as text: the server converts each
-  // value in its own way, numbers in decimal, dates as yyyy-mm-dd.
+  // Every column is read in its own type and written as text here, in the
+  // program's forms rather than the server's.
   columns_.resize(static_cast<size_t>(da->sqld));
   for (short i = 0; i < da->sqld; ++i) {
     XSQLVAR& v = da->sqlvar[i];
     TColumn& c = columns_[static_cast<size_t>(i)];
     c.Name.assign(v.aliasname, static_cast<size_t>(std::max<short>(v.aliasname_length, 0)));
-    if (!IsBlobLike(v.sqltype)) {
-      v.sqltype = SQL_VARYING + 1;
-      v.sqllen = std::max(v.sqllen, kMinTextLength);
-      v.sqlscale = 0;
-    }
-    c.Data.assign(static_cast<size_t>(v.sqllen) + 2, 0);
+    const size_t extra = BaseType(v) == SQL_VARYING ? 2 : 0;
+    c.Data.assign(static_cast<size_t>(std::max<short>(v.sqllen, 0)) + extra, 0);
     v.sqldata = c.Data.data();
     v.sqlind = &c.Null;
   }
 
+  // A statement with outputs that is not a cursor (an executable procedure,
+  // a RETURNING clause) hands its one row over with the execution itself.
+  const int type = da->sqld > 0 ? StatementType(&stmt_, hidden) : 0;
+  const bool cursor = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+  if (da->sqld > 0 && !cursor) {
+    api.dsql_execute2(status, transaction_->Handle(), &stmt_, kDialect, nullptr, da);
+    CheckStatus(status, hidden);
+    singleton_ = true;
+    eof_ = false;
+    return;
+  }
   api.dsql_execute(status, transaction_->Handle(), &stmt_, kDialect, nullptr);
   CheckStatus(status, hidden);
   if (!columns_.empty()) {
@@ -90,6 +120,10 @@ void TFbQuery::ExecQuery() {
 
 void TFbQuery::Next() {
   if (eof_) return;
+  if (singleton_) {
+    eof_ = true;
+    return;
+  }
   ISC_STATUS_ARRAY status{};
   auto* da = reinterpret_cast<XSQLDA*>(sqlda_.data());
   const ISC_STATUS rc = FbClient().dsql_fetch(status, &stmt_, kDialect, da);
@@ -108,20 +142,110 @@ bool TFbQuery::IsNull(size_t i) const {
   return eof_ || columns_.at(i).Null < 0;
 }
 
-std::string TFbQuery::AsString(size_t i) const {
-  const TColumn& c = columns_.at(i);
+const XSQLVAR& TFbQuery::Var(size_t i) const {
+  (void)columns_.at(i);  // the range check
+  return reinterpret_cast<const XSQLDA*>(sqlda_.data())->sqlvar[i];
+}
+
+std::string TFbQuery::TextOf(const XSQLVAR& v) {
+  // The column's character set is the low byte of its subtype.
+  const char* p = v.sqldata;
+  if (BaseType(v) == SQL_TEXT)
+    return CharsetToWin1252(std::string_view(p, static_cast<size_t>(v.sqllen)),
+                            v.sqlsubtype & 0xFF);
+  const auto len = std::min<size_t>(Read<uint16_t>(p), static_cast<size_t>(v.sqllen));
+  return CharsetToWin1252(std::string_view(p + 2, len), v.sqlsubtype & 0xFF);
+}
+
+std::string TFbQuery::BlobText(const XSQLVAR& v) {
+  const TFbClientApi& api = FbClient();
+  ISC_QUAD id = Read<ISC_QUAD>(v.sqldata);
+  isc_blob_handle blob = 0;
+  ISC_STATUS_ARRAY status{};
+  api.open_blob2(status, db_.Handle(), transaction_->Handle(), &blob, &id, 0, nullptr);
+  CheckStatus(status, db_.Secrets());
+  std::string out;
+  std::array<char, 8192> buf{};
+  // A blob is read up to the bound and no further, however large it is.
+  while (out.size() < kMaxBlobText) {
+    const auto want = static_cast<unsigned short>(std::min(buf.size(), kMaxBlobText - out.size()));
+    unsigned short got = 0;
+    const ISC_STATUS rc = api.get_segment(status, &blob, &got, want, buf.data());
+    if (rc == isc_segstr_eof) break;
+    if (rc != 0 && rc != isc_segment) {
+      ISC_STATUS_ARRAY ignored{};
+      api.close_blob(ignored, &blob);
+      CheckStatus(status, db_.Secrets());
+    }
+    out.append(buf.data(), std::min<size_t>(got, want));
+  }
+  api.close_blob(status, &blob);
+  // A text blob is in its character set (the scale of its column says
+  // which); any other blob gives its bytes as they are.
+  return v.sqlsubtype == isc_blob_text ? CharsetToWin1252(out, v.sqlscale & 0xFF) : out;
+}
+
+std::string TFbQuery::AsString(size_t i) {
   if (IsNull(i)) return "";
-  const auto* da = reinterpret_cast<const XSQLDA*>(sqlda_.data());
-  if (IsBlobLike(da->sqlvar[i].sqltype))
-    throw EFirebirdError("Type de colonne non pris en charge (BLOB) : " + c.Name, 0);
-  const auto len = static_cast<size_t>(static_cast<unsigned char>(c.Data[0]) |
-                                       (static_cast<unsigned char>(c.Data[1]) << 8));
-  return std::string(c.Data.data() + 2, std::min(len, c.Data.size() - 2));
+  const XSQLVAR& v = Var(i);
+  const char* p = v.sqldata;
+  switch (BaseType(v)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return TextOf(v);
+    case SQL_SHORT:
+      return ScaledText(Read<int16_t>(p), v.sqlscale);
+    case SQL_LONG:
+      return ScaledText(Read<int32_t>(p), v.sqlscale);
+    case SQL_INT64:
+      return ScaledText(Read<int64_t>(p), v.sqlscale);
+    case SQL_FLOAT:
+      return FloatText(Read<float>(p), 7);
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return FloatText(Read<double>(p), 15);
+    case SQL_TYPE_DATE:
+      return DateText(Read<ISC_DATE>(p));
+    case SQL_TYPE_TIME:
+      return TimeText(Read<ISC_TIME>(p));
+    case SQL_TIMESTAMP: {
+      const auto ts = Read<ISC_TIMESTAMP>(p);
+      return TimestampText(ts.timestamp_date, ts.timestamp_time);
+    }
+    case SQL_BOOLEAN:
+      return BooleanText(*p != 0);
+    case SQL_BLOB:
+      return BlobText(v);
+    default:
+      throw EFirebirdError("Type de colonne non pris en charge (" + std::to_string(BaseType(v)) +
+                               ") : " + PeerText(columns_[i].Name),
+                           0);
+  }
 }
 
 int32_t TFbQuery::AsInteger(size_t i) const {
   if (IsNull(i)) return 0;
-  return StrToInt(Trim(AsString(i)));
+  const XSQLVAR& v = Var(i);
+  const char* p = v.sqldata;
+  switch (BaseType(v)) {
+    case SQL_SHORT:
+      return RoundScaledToInt32(Read<int16_t>(p), v.sqlscale);
+    case SQL_LONG:
+      return RoundScaledToInt32(Read<int32_t>(p), v.sqlscale);
+    case SQL_INT64:
+      return RoundScaledToInt32(Read<int64_t>(p), v.sqlscale);
+    case SQL_FLOAT:
+      return RoundFloatToInt32(Read<float>(p));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return RoundFloatToInt32(Read<double>(p));
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return StrToInt(Trim(TextOf(v)));
+    default:
+      throw EConvertError("La colonne " + PeerText(columns_[i].Name) +
+                          " ne se lit pas comme un entier");
+  }
 }
 
 TFbService::TFbService(const std::string& server, const std::string& user,

@@ -22,7 +22,8 @@ class TFbQuery {
   TFbTransaction& Transaction() { return *transaction_; }
 
   // Prepares and executes the statement in the (started) transaction and,
-  // when it has columns, fetches the first row.
+  // when it has columns, fetches the first row. An executable procedure's
+  // outputs are the one row of its result.
   void ExecQuery();
   bool Eof() const { return eof_; }
   void Next();  // fetches the next row
@@ -32,15 +33,24 @@ class TFbQuery {
   // gives one.
   std::string FieldName(size_t i) const;
   bool IsNull(size_t i) const;
-  // The value of the current row as the server writes it as text; NULL gives
-  // the empty text.
-  std::string AsString(size_t i) const;
-  // The value as an integer: NULL gives 0; any other value must read as a
-  // decimal integer of 32 bits (EConvertError otherwise).
+  // The value of the current row in the program's text forms
+  // (FirebirdValues.h); NULL gives the empty text. A blob gives at most
+  // kMaxBlobText bytes of its content.
+  std::string AsString(size_t i);
+  // The value as an integer: NULL gives 0; a number is rounded to the nearest
+  // integer (halves to the even one); a text must read as a decimal integer;
+  // a value beyond 32 bits, and any other type, raise EConvertError.
   int32_t AsInteger(size_t i) const;
+
+  // The most of a blob's content read for one value: the longest text a
+  // VARCHAR column holds.
+  static constexpr size_t kMaxBlobText = 32765;
 
  private:
   void Free();
+  const XSQLVAR& Var(size_t i) const;
+  std::string BlobText(const XSQLVAR& v);
+  static std::string TextOf(const XSQLVAR& v);  // a CHAR or VARCHAR value
 
   TFbDatabase& db_;
   std::unique_ptr<TFbTransaction> transaction_;
@@ -54,6 +64,7 @@ class TFbQuery {
   };
   std::vector<TColumn> columns_;
   bool eof_ = true;
+  bool singleton_ = false;  // the one row came with the execution
 };
 
 // A connection to the services manager of a server: the empty server name is
