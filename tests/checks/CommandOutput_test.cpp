@@ -113,12 +113,6 @@ TEST(CaptureCommandOutput, AToolThatNeverEndsIsKilledAndWhatItWroteIsKept) {
   EXPECT_EQ(memo.Lines().Items(), std::vector<std::string>{"partial"});
 }
 
-// The fixture's file name, without the quotes of its command line.
-std::string FixtureProgram(const std::string& name) {
-  const std::string quoted = FixtureProgramCommand(name);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 // A chatty tool: the first lines up to the bounds are kept, one marker line
 // takes the place of the rest, and the tool is read to its end (not killed,
 // not blocked on a full pipe).
@@ -142,7 +136,8 @@ TEST(CaptureCommandOutput, OutputBeyondTheBoundsIsDroppedWithOneMarkerLine) {
     TCheckRun run;
     TMemo memo;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"), {c.Step}, memo));
+    ASSERT_TRUE(
+        CaptureCommandOutput(run, testkit::FixtureProgramFile("fixture_capture"), {c.Step}, memo));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     std::vector<std::string> expected = c.Kept;
     if (c.Cut) expected.push_back(kCaptureCutMarker);
@@ -157,7 +152,7 @@ TEST(CaptureCommandOutput, AToolThatTalksWithoutEndIsStoppedAtTheBounds) {
   TCheckRun run;
   TMemo memo;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"),
+  ASSERT_TRUE(CaptureCommandOutput(run, testkit::FixtureProgramFile("fixture_capture"),
                                    {"repeat:400000:y", "forever"}, memo));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(memo.Lines().Items(),
@@ -168,7 +163,7 @@ TEST(CaptureCommandOutput, AToolThatTalksWithoutEndIsStoppedAtTheBounds) {
 TEST(CaptureCommandOutput, AProgramFileWithItsArgumentsAsAList) {
   TCheckRun run;
   TMemo memo;
-  ASSERT_TRUE(CaptureCommandOutput(run, FixtureProgram("fixture_capture"),
+  ASSERT_TRUE(CaptureCommandOutput(run, testkit::FixtureProgramFile("fixture_capture"),
                                    {"args", "-h", "srv:C:\\a b\\base.fdb"}, memo));
   EXPECT_EQ(memo.Lines().Items(), (std::vector<std::string>{"<-h>", "<srv:C:\\a b\\base.fdb>"}));
 }

@@ -47,6 +47,13 @@ std::string FixtureProgramCommand(const std::string& name) {
   return "\"" + self.substr(0, self.find_last_of("/\\") + 1) + name + "\"";
 }
 
+std::string FixtureProgramFile(const std::string& name) {
+  const std::string self = platform::ExecutablePath();
+  const std::string dir = self.substr(0, self.find_last_of("/\\") + 1);
+  const bool exe = self.size() > 4 && self.compare(self.size() - 4, 4, ".exe") == 0;
+  return dir + name + (exe ? ".exe" : "");
+}
+
 std::string Sep() {
   return std::string(1, platform::kPathDelim);
 }

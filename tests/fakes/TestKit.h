@@ -34,6 +34,9 @@ std::string Sep();
 // programs the tests build beside the test programs (tests/platform/fixtures),
 // such as "fixture_capture"; the system adds ".exe" where programs carry it.
 std::string FixtureProgramCommand(const std::string& name);
+// The same program's file, to be started by its exact path: with ".exe" where
+// the test programs carry it, since nothing adds it then.
+std::string FixtureProgramFile(const std::string& name);
 
 void WriteText(const std::string& path, const std::string& bytes);
 std::string ReadText(const std::string& path);  // empty when missing

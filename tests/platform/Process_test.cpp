@@ -172,12 +172,6 @@ TEST(RunAndCapture, ArgumentsArriveAsSplitAndNoShellInterpretsThem) {
   }
 }
 
-// The fixture's file name, without the quotes of its command line.
-std::string FixtureProgram(const std::string& name) {
-  const std::string quoted = testkit::FixtureProgramCommand(name);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 // Started as a file with a list of arguments, the program gets each of them
 // whole, whatever blanks, quotes, backslashes or shell characters it holds.
 TEST(RunAndCapture, AProgramFileGetsItsArgumentsOneByOne) {
@@ -187,7 +181,8 @@ TEST(RunAndCapture, AProgramFileGetsItsArgumentsOneByOne) {
   Capture c;
   TCaptureOptions options;
   options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
-  ASSERT_TRUE(RunAndCapture(FixtureProgram("fixture_capture"), args, options, c.outcome))
+  ASSERT_TRUE(
+      RunAndCapture(testkit::FixtureProgramFile("fixture_capture"), args, options, c.outcome))
       << c.outcome.Reason;
   std::string echoed;
   for (size_t i = 1; i < args.size(); ++i) echoed += "<" + args[i] + ">\n";
@@ -198,7 +193,8 @@ TEST(RunAndCapture, AProgramFileGetsItsArgumentsOneByOne) {
 // The program file is taken as the path it is: a bare name is never looked
 // for on the PATH, and a file that is not there is a start failure.
 TEST(RunAndCapture, AProgramFileIsNeverLookedForElsewhere) {
-  const std::string names[] = {"sh", "cmd.exe", FixtureProgram("no_such_program_here"), ""};
+  const std::string names[] = {"sh", "cmd.exe", testkit::FixtureProgramFile("no_such_program_here"),
+                               ""};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     TCaptureOutcome outcome;
@@ -246,8 +242,8 @@ TEST(RunAndCapture, AProgramIsKilledAsSoonAsTheCallerHasEnough) {
   options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
   options.Enough = [&] { return c.chunks.size() == 2; };
   const auto start = Clock::now();
-  ASSERT_TRUE(RunAndCapture(FixtureProgram("fixture_capture"), {"repeat:100000:a", "forever"},
-                            options, c.outcome))
+  ASSERT_TRUE(RunAndCapture(testkit::FixtureProgramFile("fixture_capture"),
+                            {"repeat:100000:a", "forever"}, options, c.outcome))
       << c.outcome.Reason;
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(c.outcome.Killed);
