@@ -123,9 +123,7 @@ double TKorvaneConfigService::GetConfigFileServerDateTimeDouble(const std::strin
 
 TSOAPAttachment TKorvaneConfigService::GetClientConfigFileFromServer(const std::string& Filename) {
   TSoapAnswer answer = Call("GetClientConfigFileFromServer", Filename, nullptr);
-  if (!answer.HasAttachment)
-    throw ESOAPResponseError(
-        "Réponse du service à GetClientConfigFileFromServer sans pièce jointe");
+  if (!answer.HasAttachment) return TSOAPAttachment{{}, true};
   return TSOAPAttachment{std::move(answer.AttachmentBytes)};
 }
 

@@ -36,6 +36,9 @@ class ESOAPResponseError : public Exception {
 // one.
 struct TSOAPAttachment {
   std::string Bytes;
+  // True for the answer of a download that carried no attachment at all:
+  // there is nothing to save, which the one who saves it reports.
+  bool Absent = false;
 };
 
 // The service's operations, named and ordered as its contract has them. Every
@@ -51,8 +54,8 @@ class IKorvane_ConfigChecker {
   virtual std::string GetConfigFileServerDateTime(const std::string& ClientFilename) = 0;
   // The date of the service's copy: days since 1899-12-30, local time.
   virtual double GetConfigFileServerDateTimeDouble(const std::string& ClientFilename) = 0;
-  // The content of the service's copy. An answer without attachment raises
-  // ESOAPResponseError.
+  // The content of the service's copy. An answer without attachment gives
+  // an attachment marked Absent.
   virtual TSOAPAttachment GetClientConfigFileFromServer(const std::string& Filename) = 0;
   virtual bool SendClientConfigFileToServer(const std::string& Filename,
                                             const TSOAPAttachment& Attachment) = 0;
