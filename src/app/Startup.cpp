@@ -98,8 +98,9 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
     const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
     for (const std::string& refusal : mailCheck.Refusals) AppLogger().Log(refusal, 5, 0);
-    InstallDeliveryHooks(form, delivery,
-                         ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost));
+    InstallDeliveryHooks(
+        form, delivery,
+        ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost, form));
     // Without e-mail the status files stay for the Big Brother client (or
     // the service's forwarding), as if ResultFileViaEmail were not there.
     if (mailCheck.MailOff) form.SendResultViaEmail = nullptr;
