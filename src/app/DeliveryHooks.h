@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/Korvane01.h"
-#include "delivery/ConfigService.h"
 #include "delivery/ConfigSync.h"
 #include "delivery/DeliverySettings.h"
 #include "delivery/SmtpMail.h"

@@ -14,22 +14,6 @@
 
 namespace korvane {
 
-// How long a call may take and how much it may receive. A service that
-// accepts no connection, answers nothing or answers without end must never
-// stop the agent for good. The answer is read once it is whole, in time and
-// memory linear in its size, so the call's bound holds for the whole call.
-struct TSoapTimeouts {
-  long ConnectMs = 10000;  // to set up the connection
-  long CallMs = 60000;     // the whole call, from connection to last byte
-  // A longer answer is refused: by its announced length before its body is
-  // read, else as soon as more has arrived. The largest answer is a
-  // configuration file; real ones are tens of kilobytes, and 4 MiB is a
-  // hundred times that. The received file is read whole as a document once,
-  // at many times its size in memory, which this bound keeps within tens of
-  // megabytes whatever the file holds.
-  size_t MaxAnswerBytes = 4u << 20;
-};
-
 // Shared by the service calls of one timer tick. Once a call has given up on
 // its time-out or could not reach the service at all (name, connection), the
 // service is out of reach for the rest of the tick: every later call of the

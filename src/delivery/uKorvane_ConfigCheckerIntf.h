@@ -4,6 +4,7 @@
 // Windows-1252 text; the client converts them for the wire.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/Exceptions.h"
@@ -68,6 +69,22 @@ struct TConfigServiceSettings {
   std::string Host;       // ConfigServiceHost: a host name, with ":port" if not 80
   std::string UserAgent;  // the agent text: executable name "/" four-part version
   std::string Proxy;      // empty: the system's proxy configuration
+};
+
+// How long a call may take and how much it may receive. A service that
+// accepts no connection, answers nothing or answers without end must never
+// stop the agent for good. The answer is read once it is whole, in time and
+// memory linear in its size, so the call's bound holds for the whole call.
+struct TSoapTimeouts {
+  long ConnectMs = 10000;  // to set up the connection
+  long CallMs = 60000;     // the whole call, from connection to last byte
+  // A longer answer is refused: by its announced length before its body is
+  // read, else as soon as more has arrived. The largest answer is a
+  // configuration file; real ones are tens of kilobytes, and 4 MiB is a
+  // hundred times that. The received file is read whole as a document once,
+  // at many times its size in memory, which this bound keeps within tens of
+  // megabytes whatever the file holds.
+  size_t MaxAnswerBytes = 4u << 20;
 };
 
 // The service's URL for a host: plain HTTP, fixed path.
