@@ -7,10 +7,15 @@
 
 namespace korvane {
 
-TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host) {
+TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host,
+                                     const TRunState& run, TSoapTimeouts waits) {
   if (host.empty()) return {};
   const TConfigServiceSettings settings{host, node.Agent, node.Proxy};
-  return [settings] { return ConfigService(settings); };
+  auto circuit = std::make_shared<TServiceCircuit>();
+  return [settings, waits, circuit, &run]() -> std::unique_ptr<IKorvane_ConfigChecker> {
+    circuit->Enter(run.RunTime);
+    return std::make_unique<TKorvaneConfigService>(settings, waits, CurlLibrary(), circuit);
+  };
 }
 
 void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,

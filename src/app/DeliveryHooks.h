@@ -13,7 +13,11 @@ namespace korvane {
 
 // The configuration service at `host`, reached with the agent text and proxy
 // of the form's SOAP client; nothing (an empty source) when `host` is empty.
-TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host);
+// The calls share one circuit per tick of `run` (the tick is its RunTime): a
+// call that could not reach the service in time ends the service's calls of
+// that tick at once with the same error. `run` outlives the source.
+TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string& host,
+                                     const TRunState& run, TSoapTimeouts waits = {});
 
 // Installs the three hooks. E-mail forwarding is always installed (the
 // configuration's ResultFileViaEmail turns it on); synchronisation and the

@@ -72,6 +72,20 @@ bool ReadBigBrotherRegistry(TFormKorvane& form) {
   return true;
 }
 
+// The proxy setting as the log shows it: a password written in it
+// ("user:secret@host", "http://user:secret@host:3128") becomes "****". The
+// user information ends at the last "@", so a password holding "@" or "/" is
+// hidden whole; the user name and the host stay, to tell settings apart.
+std::string ProxyShown(const std::string& proxy) {
+  const size_t at = proxy.rfind('@');
+  if (at == std::string::npos) return proxy;
+  const size_t scheme = proxy.find("://");
+  const size_t user = scheme != std::string::npos && scheme < at ? scheme + 3 : 0;
+  const size_t colon = proxy.find(':', user);
+  if (colon == std::string::npos || colon > at) return proxy;
+  return proxy.substr(0, colon + 1) + "****" + proxy.substr(at);
+}
+
 }  // namespace
 
 std::string SettingsFileName() {
@@ -91,15 +105,16 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
 
     ReadSettingsFile(form);
     ReadCommandLine(form);
-    AppLogger().Log("Proxy: " + form.EditBB_WebProxy.Text, 100, 0);
+    AppLogger().Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), 100, 0);
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
     TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
     const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
     for (const std::string& refusal : mailCheck.Refusals) AppLogger().Log(refusal, 5, 0);
-    InstallDeliveryHooks(form, delivery,
-                         ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost));
+    InstallDeliveryHooks(
+        form, delivery,
+        ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost, form));
     // Without e-mail the status files stay for the Big Brother client (or
     // the service's forwarding), as if ResultFileViaEmail were not there.
     if (mailCheck.MailOff) form.SendResultViaEmail = nullptr;

@@ -36,6 +36,14 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The service could not be reached in time: nothing was answered, and another
+// call now would wait as long. A refusal by the service, a broken answer or an
+// error status is an answer, and does not count.
+bool OutOfReach(CURLcode rc) {
+  return rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT ||
+         rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY;
+}
+
 std::string ContentTypeOf(const TCurlEasy& easy) {
   char* type = nullptr;
   if (easy.Api().easy_getinfo(easy.Handle(), CURLINFO_CONTENT_TYPE, &type) != CURLE_OK ||
@@ -46,12 +54,23 @@ std::string ContentTypeOf(const TCurlEasy& easy) {
 
 }  // namespace
 
+void TServiceCircuit::Enter(TDateTime tick) {
+  if (tick_ && *tick_ == tick) return;
+  tick_ = tick;
+  broken_.reset();
+}
+
 TKorvaneConfigService::TKorvaneConfigService(TConfigServiceSettings settings,
-                                             TSoapTimeouts timeouts, TCurlLibrary& library)
-    : settings_(std::move(settings)), timeouts_(timeouts), library_(library) {}
+                                             TSoapTimeouts timeouts, TCurlLibrary& library,
+                                             std::shared_ptr<TServiceCircuit> circuit)
+    : settings_(std::move(settings)),
+      timeouts_(timeouts),
+      library_(library),
+      circuit_(std::move(circuit)) {}
 
 TSoapAnswer TKorvaneConfigService::Call(const std::string& operation, const std::string& value,
                                         const TSOAPAttachment* attachment) {
+  if (circuit_ && circuit_->Broken()) throw ESOAPHTTPException(*circuit_->Broken());
   const std::string url = ConfigServiceUrl(settings_.Host);
   const TSoapRequest request = BuildSoapRequest(operation, value, attachment);
   TAnswerSink sink;
@@ -88,8 +107,11 @@ TSoapAnswer TKorvaneConfigService::Call(const std::string& operation, const std:
     const CURLcode rc = easy.Perform();
     if (sink.TooLong || rc == CURLE_FILESIZE_EXCEEDED) throw tooLong();
     // The library's text may quote what the server sent.
-    if (rc != CURLE_OK)
-      throw ESOAPHTTPException("Erreur HTTP sur " + url + " : " + PeerText(easy.ErrorText(rc)));
+    if (rc != CURLE_OK) {
+      const std::string message = "Erreur HTTP sur " + url + " : " + PeerText(easy.ErrorText(rc));
+      if (circuit_ && OutOfReach(rc)) circuit_->Break(message);
+      throw ESOAPHTTPException(message);
+    }
     status = easy.ResponseCode();
     contentType = ContentTypeOf(easy);
   } catch (const ECurlLibraryError& e) {
@@ -123,9 +145,7 @@ double TKorvaneConfigService::GetConfigFileServerDateTimeDouble(const std::strin
 
 TSOAPAttachment TKorvaneConfigService::GetClientConfigFileFromServer(const std::string& Filename) {
   TSoapAnswer answer = Call("GetClientConfigFileFromServer", Filename, nullptr);
-  if (!answer.HasAttachment)
-    throw ESOAPResponseError(
-        "Réponse du service à GetClientConfigFileFromServer sans pièce jointe");
+  if (!answer.HasAttachment) return TSOAPAttachment{{}, true};
   return TSOAPAttachment{std::move(answer.AttachmentBytes)};
 }
 

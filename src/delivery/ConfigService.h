@@ -4,34 +4,43 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/DateTime.h"
 #include "delivery/CurlLibrary.h"
 #include "delivery/SoapWire.h"
 #include "delivery/uKorvane_ConfigCheckerIntf.h"
 
 namespace korvane {
 
-// How long a call may take and how much it may receive. A service that
-// accepts no connection, answers nothing or answers without end must never
-// stop the agent for good. The answer is read once it is whole, in time and
-// memory linear in its size, so the call's bound holds for the whole call.
-struct TSoapTimeouts {
-  long ConnectMs = 10000;  // to set up the connection
-  long CallMs = 60000;     // the whole call, from connection to last byte
-  // A longer answer is refused: by its announced length before its body is
-  // read, else as soon as more has arrived. The largest answer is a
-  // configuration file; real ones are tens of kilobytes, and 4 MiB is a
-  // hundred times that. The received file is read whole as a document once,
-  // at many times its size in memory, which this bound keeps within tens of
-  // megabytes whatever the file holds.
-  size_t MaxAnswerBytes = 4u << 20;
+// Shared by the service calls of one timer tick. Once a call has given up on
+// its time-out or could not reach the service at all (name, connection), the
+// service is out of reach for the rest of the tick: every later call of the
+// same tick fails at once with that call's error, so that a dead or hanging
+// service costs a tick one call's bound, not one per call. The next tick
+// tries again.
+class TServiceCircuit {
+ public:
+  // The calls that follow belong to the tick started at `tick`; a tick other
+  // than the current one starts with the service in reach again.
+  void Enter(TDateTime tick);
+  // The message of the error that put the service out of reach in this tick.
+  const std::optional<std::string>& Broken() const { return broken_; }
+  void Break(const std::string& message) { broken_ = message; }
+
+ private:
+  std::optional<TDateTime> tick_;
+  std::optional<std::string> broken_;
 };
 
 class TKorvaneConfigService : public IKorvane_ConfigChecker {
  public:
+  // With a circuit, the client gives up at once while it is broken and breaks
+  // it when a call could not reach the service (see TServiceCircuit).
   explicit TKorvaneConfigService(TConfigServiceSettings settings, TSoapTimeouts timeouts = {},
-                                 TCurlLibrary& library = CurlLibrary());
+                                 TCurlLibrary& library = CurlLibrary(),
+                                 std::shared_ptr<TServiceCircuit> circuit = nullptr);
 
   bool isConfigFileAvailable(const std::string& Filename) override;
   std::string GetConfigFileServerDateTime(const std::string& ClientFilename) override;
@@ -51,6 +60,7 @@ class TKorvaneConfigService : public IKorvane_ConfigChecker {
   TConfigServiceSettings settings_;
   TSoapTimeouts timeouts_;
   TCurlLibrary& library_;
+  std::shared_ptr<TServiceCircuit> circuit_;
 };
 
 // The service bound to the endpoint of the settings' host. Callers obtain it

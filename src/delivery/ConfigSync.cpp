@@ -159,14 +159,23 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
     const TSOAPAttachment attachment = service->GetClientConfigFileFromServer(name);
 
     step = "Avant SaveToFile";
+    if (attachment.Absent)
+      throw ESOAPResponseError(
+          "Réponse du service à GetClientConfigFileFromServer sans pièce "
+          "jointe");
     RefuseUnreadable(attachment.Bytes, name);
     ReplaceContent(path, attachment.Bytes);
 
     step = "Avant GetConfigFileServerDateTimeDouble";
     const TDateTime date = ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name);
 
+    // Opening, dating and closing the file are one call of the file system
+    // here; each of the three steps is named as it is reached.
+    step = "Avant FileOpen";
+    const TDateTime fileDate = FileSystemDateForm(date);
     step = "Avant FileSetDate";
-    TakeServiceDate(path, date);
+    (void)platform::SetFileDate(path, fileDate);
+    step = "Avant CloseHandle";
   } catch (const std::exception& e) {
     AppLogger().Log("Erreur sur l'enregistrement (" + step +
                         ") du fichier de config distant localement: " + path + " Erreur(" +

@@ -161,6 +161,13 @@ int StopPastDeadline(void* deadline, curl_off_t, curl_off_t, curl_off_t, curl_of
 
 }  // namespace
 
+std::string SmtpUrl(const std::string& host, int port) {
+  const bool bracketed = !host.empty() && host.front() == '[';
+  const std::string name =
+      host.find(':') != std::string::npos && !bracketed ? "[" + host + "]" : host;
+  return "smtp://" + name + ":" + std::to_string(port);
+}
+
 std::string MailAddressFault(std::string_view address) {
   return Fault(address, "<>");
 }
@@ -195,7 +202,7 @@ void SendMailSmtp(const TSmtpServer& server, const TMailMessage& message) {
   TExchangeDeadline deadline{platform::DeadlineIn(static_cast<int>(server.WholeSendTimeoutMs))};
   TCurlEasy easy;
   const TCurlApi& api = easy.Api();
-  easy.SetOpt(CURLOPT_URL, ("smtp://" + server.Host + ":" + std::to_string(server.Port)).c_str());
+  easy.SetOpt(CURLOPT_URL, SmtpUrl(server.Host, server.Port).c_str());
   easy.SetOpt(CURLOPT_CONNECTTIMEOUT_MS, server.ConnectTimeoutMs);
   easy.SetOpt(CURLOPT_TIMEOUT_MS, server.WholeSendTimeoutMs);
   // The wait for each reply, counted from its command, in whole seconds.

@@ -37,6 +37,11 @@ struct TMailMessage {
   std::optional<TMailAttachment> Attachment;
 };
 
+// The transfer URL of an SMTP server: "smtp://" host ":" port. A host with a
+// ":" is an IPv6 address, written between brackets ("smtp://[::1]:25") unless
+// it already is.
+std::string SmtpUrl(const std::string& host, int port);
+
 // Sends the message; raises an error whose message is the client library's
 // text for the failure (the library itself missing included). A host or an
 // address that would alter the URL, the commands or the header (see

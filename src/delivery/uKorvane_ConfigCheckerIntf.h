@@ -4,6 +4,7 @@
 // Windows-1252 text; the client converts them for the wire.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/Exceptions.h"
@@ -36,6 +37,9 @@ class ESOAPResponseError : public Exception {
 // one.
 struct TSOAPAttachment {
   std::string Bytes;
+  // True for the answer of a download that carried no attachment at all:
+  // there is nothing to save, which the one who saves it reports.
+  bool Absent = false;
 };
 
 // The service's operations, named and ordered as its contract has them. Every
@@ -51,8 +55,8 @@ class IKorvane_ConfigChecker {
   virtual std::string GetConfigFileServerDateTime(const std::string& ClientFilename) = 0;
   // The date of the service's copy: days since 1899-12-30, local time.
   virtual double GetConfigFileServerDateTimeDouble(const std::string& ClientFilename) = 0;
-  // The content of the service's copy. An answer without attachment raises
-  // ESOAPResponseError.
+  // The content of the service's copy. An answer without attachment gives
+  // an attachment marked Absent.
   virtual TSOAPAttachment GetClientConfigFileFromServer(const std::string& Filename) = 0;
   virtual bool SendClientConfigFileToServer(const std::string& Filename,
                                             const TSOAPAttachment& Attachment) = 0;
@@ -65,6 +69,22 @@ struct TConfigServiceSettings {
   std::string Host;       // ConfigServiceHost: a host name, with ":port" if not 80
   std::string UserAgent;  // the agent text: executable name "/" four-part version
   std::string Proxy;      // empty: the system's proxy configuration
+};
+
+// How long a call may take and how much it may receive. A service that
+// accepts no connection, answers nothing or answers without end must never
+// stop the agent for good. The answer is read once it is whole, in time and
+// memory linear in its size, so the call's bound holds for the whole call.
+struct TSoapTimeouts {
+  long ConnectMs = 10000;  // to set up the connection
+  long CallMs = 60000;     // the whole call, from connection to last byte
+  // A longer answer is refused: by its announced length before its body is
+  // read, else as soon as more has arrived. The largest answer is a
+  // configuration file; real ones are tens of kilobytes, and 4 MiB is a
+  // hundred times that. The received file is read whole as a document once,
+  // at many times its size in memory, which this bound keeps within tens of
+  // megabytes whatever the file holds.
+  size_t MaxAnswerBytes = 4u << 20;
 };
 
 // The service's URL for a host: plain HTTP, fixed path.

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "StartupFixture.h"
 #include "delivery/CurlReady.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/ScriptedServer.h"
+#include "fakes/SystemKit.h"
 
 namespace korvane::testkit {
 namespace {
@@ -105,7 +109,7 @@ TEST_F(DeliveryHooks, WithoutServiceTheSynchronisationIsLeftOut) {
   InstallDeliveryHooks(*form, settings, service.Source(), Recorder());
   EXPECT_TRUE(form->VerificationFichierConfig);
   EXPECT_TRUE(form->SendResultViaWebService);
-  EXPECT_FALSE(ConfigServiceOf(form->HTTPBuilder.HTTPWebNode, ""));
+  EXPECT_FALSE(ConfigServiceOf(form->HTTPBuilder.HTTPWebNode, "", *form));
 }
 
 TEST_F(DeliveryHooks, TheTimerCycleSynchronisesBothFilesThroughTheHook) {
@@ -121,6 +125,63 @@ TEST_F(DeliveryHooks, TheTimerCycleSynchronisesBothFilesThroughTheHook) {
   EXPECT_TRUE(Published("commun"));
   EXPECT_EQ(service.Files["POSTE1.xml"].Bytes, "<r/>");
   EXPECT_EQ(log->AtLevel(5), std::vector<std::string>{});
+}
+
+// A service that takes the connection and never answers, and a host that
+// never takes it: in a tick with both files and two status files, the first
+// call waits its bound and the others fail at once with its error, each with
+// its own line; the next tick tries the service again.
+TEST_F(DeliveryHooks, AServiceOutOfReachCostsATickOneCallsBound) {
+  KORVANE_NEEDS_CURL();
+  ScopedEnv noProxy("http_proxy", nullptr);
+  TSoapTimeouts waits;
+  waits.ConnectMs = 1000;
+  waits.CallMs = 1000;
+  for (const bool hanging : {true, false}) {
+    SCOPED_TRACE(hanging ? "hanging" : "never connects");
+    std::optional<ScriptedServer> silent;
+    std::optional<UnansweredPort> unanswered;
+    std::string host;
+    if (hanging) {
+      silent.emplace([](ScriptedServer::Peer& peer) { peer.WaitForClose(); });
+      host = "127.0.0.1:" + std::to_string(silent->Port());
+    } else {
+      unanswered.emplace();
+      host = "127.0.0.1:" + std::to_string(unanswered->Port());
+    }
+    form = std::make_unique<TFormKorvane>();
+    form->EditBB_Host.Text = "POSTE1";
+    form->EditBB_ExternalPath.Text = bb();
+    InstallDeliveryHooks(*form, settings,
+                         ConfigServiceOf(form->HTTPBuilder.HTTPWebNode, host, *form, waits),
+                         Recorder());
+    WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
+    WriteText(bin() + Sep() + "POSTE1.xml", std::string("<r>") + kService + kOutputs + "</r>");
+    form->PreviousRunTime = At(2024, 3, 5, 10, 49, 0);
+    // Both ticks open a new ten-minute slot and a new 25-minute one: both
+    // files are compared and both status files forwarded.
+    for (const TDateTime now : {At(2024, 3, 5, 10, 50, 0), At(2024, 3, 5, 11, 15, 0)}) {
+      log->Lines.clear();
+      log->Levels.clear();
+      clock.Set(now);
+      const auto start = std::chrono::steady_clock::now();
+      form->TimerRunTimer();
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+      EXPECT_GE(took, 900);  // the first call waited: the tick tried again
+      EXPECT_LT(took, 1900);
+      const std::vector<std::string> sync = log->AtLevel(50);
+      ASSERT_EQ(sync.size(), 2u);
+      const std::string prefix = "VerificationFichierConfig(ESOAPHTTPException):";
+      ASSERT_EQ(sync[0].rfind(prefix + "Erreur HTTP sur http://" + host + "/", 0), 0u) << sync[0];
+      EXPECT_EQ(sync[1], sync[0]);
+      const std::string error = sync[0].substr(prefix.size());
+      EXPECT_EQ(log->AtLevel(5),
+                std::vector<std::string>(2, "Erreur Exception dans SENDRESULTVIAWEB: " + error));
+      EXPECT_EQ(ExternalFiles(), std::vector<std::string>{});
+    }
+  }
 }
 
 class DeliveryStartup : public StartupFixture {};

@@ -133,6 +133,38 @@ TEST_F(Startup, OpensWithCaptionVersionAndProxyLines) {
   EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Proxy, "proxy.lan:3128");
 }
 
+// The log never shows a password written in the proxy setting; the client
+// still gets the setting unchanged.
+TEST_F(Startup, TheProxyLineHidesAPasswordOfTheSetting) {
+  struct Case {
+    const char* proxy;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", "Proxy: "},
+      {"proxy.lan:3128", "Proxy: proxy.lan:3128"},
+      {"user:secret@host:3128", "Proxy: user:****@host:3128"},
+      {"http://user:secret@host", "Proxy: http://user:****@host"},
+      {"http://user:secret@host:3128/", "Proxy: http://user:****@host:3128/"},
+      {"socks5h://u:p@ss/w:rd@host:1080", "Proxy: socks5h://u:****@host:1080"},
+      {":secret@host", "Proxy: :****@host"},
+      {"user@host:3128", "Proxy: user@host:3128"},
+      {"http://user@host:3128", "Proxy: http://user@host:3128"},
+  };
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    form = std::make_unique<TFormKorvane>();
+    log->Lines.clear();
+    log->Levels.clear();
+    Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\nwebproxy=" + c.proxy + "\n");
+    ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+    ASSERT_EQ(log->AtLevel(100).size(), 2u);
+    EXPECT_EQ(log->AtLevel(100)[1], c.line);
+    EXPECT_EQ(form->HTTPBuilder.HTTPWebNode.Proxy, c.proxy);
+  }
+}
+
 TEST_F(Startup, WithoutBigBrotherTheProgramEndsBeforeAnyTick) {
   for (const bool exportPresent : {false, true}) {
     SCOPED_TRACE(exportPresent ? "export without the client's keys" : "no export at all");

@@ -333,6 +333,76 @@ TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
   }
 }
 
+// A call that could not reach the service in time breaks the circuit of its
+// tick: the next calls of that tick fail at once with its error and reach no
+// server. An answer, even an error status or a fault, breaks nothing. The
+// next tick reaches the service again.
+TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTick) {
+  KORVANE_NEEDS_CURL();
+  ScopedEnv noProxy("http_proxy", nullptr);
+  TSoapTimeouts waits;
+  waits.ConnectMs = 500;
+  waits.CallMs = 800;
+  const TDateTime tick(45000.5);
+  struct Case {
+    const char* Name;
+    std::string Reply;  // empty: the server keeps silent
+    bool Refused;       // nothing listens
+    bool Breaks;
+  };
+  const Case cases[] = {
+      {"silent", "", false, true},
+      {"refused", "", true, true},
+      {"error status", Answer("503 Service Unavailable", "text/html", "busy"), false, false},
+      {"fault", Answer("500 Internal Server Error", "text/xml", kFault), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto circuit = std::make_shared<TServiceCircuit>();
+    circuit->Enter(tick);
+    std::string first;
+    {
+      Lines header;
+      ScriptedServer server(
+          c.Reply.empty()
+              ? ScriptedServer::Script([](ScriptedServer::Peer& peer) { peer.WaitForClose(); })
+              : Reply(header, c.Reply));
+      const std::string host =
+          c.Refused ? "127.0.0.1:" + std::to_string(testkit::ClosedPort()) : Host(server);
+      TKorvaneConfigService service({host, "k/1", ""}, waits, CurlLibrary(), circuit);
+      try {
+        service.isConfigFileAvailable("a.xml");
+        ADD_FAILURE() << "answered";
+      } catch (const Exception& e) {
+        first = e.Message();
+      }
+    }
+    EXPECT_EQ(circuit->Broken().has_value(), c.Breaks);
+
+    Lines header;
+    ScriptedServer answering(Reply(
+        header, Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "true"))));
+    TKorvaneConfigService next({Host(answering), "k/1", ""}, waits, CurlLibrary(), circuit);
+    if (c.Breaks) {
+      for (int call = 0; call < 2; ++call) {
+        circuit->Enter(tick);  // the same tick goes on
+        const auto start = std::chrono::steady_clock::now();
+        try {
+          next.SendResultFileToServer("r.txt", TSOAPAttachment{"x"});
+          ADD_FAILURE() << "answered";
+        } catch (const Exception& e) {
+          EXPECT_STREQ(e.ClassName(), "ESOAPHTTPException");
+          EXPECT_EQ(e.Message(), first);
+        }
+        EXPECT_LT(ElapsedMs(start), 100);
+      }
+      EXPECT_TRUE(header.empty());  // no connection was made
+      circuit->Enter(tick + OneMinute);
+    }
+    EXPECT_TRUE(next.isConfigFileAvailable("a.xml"));
+  }
+}
+
 TEST(ConfigServiceTest, AMissingLibraryIsAnHttpErrorOfEveryCall) {
   TCurlLibrary missing({platform::ModuleFileName("korvane_no_such_curl")});
   TKorvaneConfigService service({"127.0.0.1:1", "k/1", ""}, {}, missing);

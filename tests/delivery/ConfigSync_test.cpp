@@ -235,22 +235,26 @@ TEST_F(ConfigSync, ADownloadWhoseDateCannotBeReadKeepsTheNewContentWithItsWritin
   EXPECT_GT(LocalDate(), At(2024, 3, 5, 12, 0, 4));
 }
 
-TEST_F(ConfigSync, AnEmptyOrMalformedCopyIsRefusedAndTheLocalFileKept) {
+TEST_F(ConfigSync, AnEmptyMalformedOrMissingCopyIsRefusedWhenSavedAndTheLocalFileKept) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::string message;
+    bool noAttachment;
+    std::string error;
   };
   const Case cases[] = {
-      {"empty", "", "Fichier de configuration reçu vide: POSTE1.xml"},
-      {"blanks", " \r\n", "Fichier de configuration reçu vide: POSTE1.xml"},
-      {"cut short", "<r><OutputFile name=\"distant\"", ""},
-      {"not XML", "<html>502 Bad Gateway", ""},
+      {"empty", "", false, "EXMLDocError):Fichier de configuration reçu vide: POSTE1.xml"},
+      {"blanks", " \r\n", false, "EXMLDocError):Fichier de configuration reçu vide: POSTE1.xml"},
+      {"cut short", "<r><OutputFile name=\"distant\"", false, "EXMLDocError):"},
+      {"not XML", "<html>502 Bad Gateway", false, "EXMLDocError):"},
+      {"no attachment", kRemote, true,
+       "ESOAPResponseError):Réponse du service à GetClientConfigFileFromServer sans pièce "
+       "jointe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Local(kLocal, At(2024, 3, 5, 12, 0, 2));
-    service.Files["POSTE1.xml"] = {c.bytes, At(2024, 3, 5, 12, 0, 4).Value};
+    service.Files["POSTE1.xml"] = {c.bytes, At(2024, 3, 5, 12, 0, 4).Value, c.noAttachment};
     log->Lines.clear();
     log->Levels.clear();
     Run(false);
@@ -258,8 +262,8 @@ TEST_F(ConfigSync, AnEmptyOrMalformedCopyIsRefusedAndTheLocalFileKept) {
     const std::string prefix =
         "Erreur sur l'enregistrement (Avant SaveToFile) du fichier de config "
         "distant localement: " +
-        state.ConfigFileName + " Erreur(EXMLDocError):";
-    EXPECT_EQ(log->AtLevel(5)[0].rfind(prefix + c.message, 0), 0u) << log->AtLevel(5)[0];
+        state.ConfigFileName + " Erreur(";
+    EXPECT_EQ(log->AtLevel(5)[0].rfind(prefix + c.error, 0), 0u) << log->AtLevel(5)[0];
     EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);
     EXPECT_EQ(LocalDate(), At(2024, 3, 5, 12, 0, 2));
     EXPECT_FALSE(Exists(state.ConfigFileName + ".tmp"));

@@ -225,7 +225,7 @@ TEST_F(DeliveryService, AnEmptyMalformedOrMissingAttachmentKeepsTheLocalFile) {
       {"empty", "download-body", "", download + "Fichier de configuration reçu vide: POSTE1.xml"},
       {"malformed", "download-body", "<r><OutputFile name=\"x\"></r>", download},
       {"no attachment", "download-none", "",
-       "Erreur sur l'enregistrement (Avant GetClientConfigFileFromServer) du fichier de config "
+       "Erreur sur l'enregistrement (Avant SaveToFile) du fichier de config "
        "distant localement: " +
            state.ConfigFileName + " Erreur(ESOAPResponseError):"},
   };

@@ -62,6 +62,22 @@ bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+TEST(SmtpMailTest, TheTransferUrlWritesAnIpv6AddressBetweenBrackets) {
+  struct Case {
+    const char* Host;
+    int Port;
+    const char* Url;
+  };
+  const Case cases[] = {
+      {"relay.example.test", 25, "smtp://relay.example.test:25"},
+      {"192.0.2.7", 2525, "smtp://192.0.2.7:2525"},
+      {"::1", 25, "smtp://[::1]:25"},
+      {"2001:db8::25", 587, "smtp://[2001:db8::25]:587"},
+      {"[::1]", 25, "smtp://[::1]:25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SmtpUrl(c.Host, c.Port), c.Url) << c.Host;
+}
+
 // On every system, through the client library the build ships: the envelope,
 // the header, the body and the one attachment reach the server, and no log-in
 // is ever tried.

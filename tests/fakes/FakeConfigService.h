@@ -19,7 +19,8 @@ class FakeConfigService {
  public:
   struct File {
     std::string Bytes;
-    double Date = 0.0;  // days since 1899-12-30, local time
+    double Date = 0.0;          // days since 1899-12-30, local time
+    bool NoAttachment = false;  // its download answers without attachment
   };
   std::map<std::string, File> Files;
   std::map<std::string, File> Results;  // accepted result files
@@ -61,7 +62,8 @@ class FakeConfigService {
     }
     TSOAPAttachment GetClientConfigFileFromServer(const std::string& n) override {
       Enter("GetClientConfigFileFromServer", n);
-      return TSOAPAttachment{Held(n).Bytes};
+      const File& f = Held(n);
+      return TSOAPAttachment{f.NoAttachment ? std::string() : f.Bytes, f.NoAttachment};
     }
     bool SendClientConfigFileToServer(const std::string& n, const TSOAPAttachment& a) override {
       Enter("SendClientConfigFileToServer", n);
