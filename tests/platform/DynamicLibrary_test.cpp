@@ -4,9 +4,11 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
+#include "platform/FileSystem.h"
 
 namespace korvane::platform {
 namespace {
@@ -86,6 +88,45 @@ TEST(DynamicLibraryTest, OwnershipMovesAndCloseEndsIt) {
   EXPECT_FALSE(third.IsOpen());
   EXPECT_EQ(third.Symbol("cos"), nullptr);
   EXPECT_NE(third.Error(), "");
+}
+
+// Known folders only, in their order: a file that is not there is passed
+// over, one that is there but cannot be opened gives the reason kept, and the
+// system's libraries come last.
+TEST(DynamicLibraryTest, OpenFromFoldersTakesTheFirstThatOpensAndKeepsTheReason) {
+  testkit::TempDir empty, broken;
+  const std::string emptyFolder = empty.path() + kPathDelim;
+  const std::string brokenFolder = broken.path() + kPathDelim;
+  testkit::WriteText(broken.file(kLibm), "not a library\n");
+  struct Case {
+    std::vector<std::string> Folders;
+    std::string Opened;  // empty: nothing opens
+    std::string Reason;  // a part of the error when nothing opens
+  };
+  const Case cases[] = {
+      {{emptyFolder, brokenFolder, SystemLibraryFolder()}, SystemLibraryFolder() + kLibm, ""},
+      {{emptyFolder, brokenFolder}, "", broken.file(kLibm)},
+      {{emptyFolder}, "", "absente de : " + emptyFolder},
+      {{emptyFolder, emptyFolder}, "", "absente de : " + emptyFolder + ", " + emptyFolder},
+  };
+  for (const Case& c : cases) {
+    std::string error = "previous", opened;
+    DynamicLibrary lib = OpenFromFolders({kLibm}, c.Folders, error, opened);
+    EXPECT_EQ(lib.IsOpen(), !c.Opened.empty()) << error;
+    EXPECT_EQ(opened, c.Opened);
+    if (c.Opened.empty())
+      EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    else
+      EXPECT_EQ(error, "");
+  }
+}
+
+TEST(DynamicLibraryTest, ExecutableFolderHoldsTheRunningProgram) {
+  const std::string folder = ExecutableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), kPathDelim);
+  EXPECT_EQ(ExecutablePath().rfind(folder, 0), 0u) << folder;
+  EXPECT_EQ(ExecutablePath().find(kPathDelim, folder.size()), std::string::npos);
 }
 
 }  // namespace

@@ -52,4 +52,8 @@ std::string SystemLibraryFileName(const std::string& baseName, const std::string
   return "lib" + baseName + ".so." + majorVersion;
 }
 
+std::string SystemLibraryFolder() {
+  return std::string();
+}
+
 }  // namespace korvane::platform

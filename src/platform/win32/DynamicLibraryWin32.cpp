@@ -13,6 +13,13 @@ std::string LastError(const std::string& what) {
   return what + ": " + SystemErrorText(::GetLastError());
 }
 
+// "C:\..." or "\\server\share\...": a path that does not depend on the
+// current folder or the current drive.
+bool IsFullPath(const std::string& path) {
+  const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+  return drive || path.rfind("\\\\", 0) == 0;
+}
+
 }  // namespace
 
 namespace library_system {
@@ -22,12 +29,24 @@ void* Open(const std::string& nameOrPath, std::string& error) {
   std::string native = nameOrPath;
   for (char& c : native)
     if (c == '/') c = '\\';
+  // Where the library comes from is never left to the current folder or the
+  // PATH, which anybody who starts the agent chooses: a full path is taken as
+  // it is, a name alone from the executable's folder or the system folder,
+  // and a relative path (against the current folder) is refused. What the
+  // library imports is looked for beside it, then in those same folders.
+  const bool fullPath = IsFullPath(native);
+  if (!fullPath && native.find('\\') != std::string::npos) {
+    error = nameOrPath + ": chemin relatif refusé (un nom seul ou un chemin complet)";
+    return nullptr;
+  }
+  const DWORD where =
+      LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | (fullPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR : 0);
   // No message box for a library that is missing a part or is no library: the
   // agent may run where nobody would answer it. The imports of a library are
   // all bound when it loads, so a missing one fails here.
   DWORD previousMode = 0;
   const bool quiet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != FALSE;
-  HMODULE handle = ::LoadLibraryA(native.c_str());
+  HMODULE handle = ::LoadLibraryExA(native.c_str(), nullptr, where);
   if (handle == nullptr) error = LastError(nameOrPath);
   if (quiet) ::SetThreadErrorMode(previousMode, nullptr);
   return handle;
@@ -54,6 +73,13 @@ std::string ModuleFileName(const std::string& baseName) {
 
 std::string SystemLibraryFileName(const std::string& baseName, const std::string&) {
   return baseName + ".dll";
+}
+
+std::string SystemLibraryFolder() {
+  char folder[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n > MAX_PATH) return std::string();
+  return std::string(folder, n) + "\\";
 }
 
 }  // namespace korvane::platform
