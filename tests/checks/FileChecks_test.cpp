@@ -187,6 +187,11 @@ TEST_F(FileChecksTest, FileAgeInRoundedMinutes) {
                                                            "fCheck_File_Date_Time: " + file,
                                                            "fCheck_File_Date_Time: End"}));
   }
+  // A name written with "/" names the same file, as the system reads it.
+  std::string forward = MakeFile("b.log", 1, 7 * 60);
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  EXPECT_EQ(Age(forward), "&green FILE DATE TIME DELAY: LOGS: " + UpperCase(forward) +
+                              ": 7 MINUTES LIMITS: Y[10] R[20]");
   EXPECT_TRUE(form.ListBoxPerfData.Empty());  // this check records no performance data
 }
 
