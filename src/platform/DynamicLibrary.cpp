@@ -13,6 +13,13 @@ DynamicLibrary::DynamicLibrary(const std::string& nameOrPath) {
     error_ = "nom de bibliothèque invalide (octet nul)";
     return;
   }
+  // A relative path is completed with the current folder, which whoever starts
+  // the agent chooses: only a name alone or a full path is taken.
+  if (nameOrPath.find_first_of("/\\") != std::string::npos &&
+      !library_system::IsFullPath(nameOrPath)) {
+    error_ = nameOrPath + ": chemin relatif refusé (un nom seul ou un chemin complet)";
+    return;
+  }
   handle_ = library_system::Open(nameOrPath, error_);
 }
 

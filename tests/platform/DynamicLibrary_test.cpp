@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,23 @@ TEST(DynamicLibraryTest, WhatCannotBeOpenedGivesAReason) {
     EXPECT_NE(lib.Error().find(c.Reason), std::string::npos) << c.Name << ": " << lib.Error();
     EXPECT_EQ(lib.Symbol("cos"), nullptr) << c.Name;
   }
+}
+
+// A relative path would be completed with the current folder, which whoever
+// starts the agent chooses: refused before the system is asked, whatever
+// lies there.
+TEST(DynamicLibraryTest, ARelativePathIsRefused) {
+  testkit::TempDir dir;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::create_directories(dir.file("here") + kPathDelim + "sub");
+  std::filesystem::current_path(dir.file("here"));
+  for (const std::string name : {"sub/" + kLibm, "sub\\" + kLibm, "./" + kLibm, "../" + kLibm}) {
+    testkit::WriteText(name, "not a library\n");
+    DynamicLibrary lib(name);
+    EXPECT_FALSE(lib.IsOpen()) << name;
+    EXPECT_EQ(lib.Error(), name + ": chemin relatif refusé (un nom seul ou un chemin complet)");
+  }
+  std::filesystem::current_path(previous);
 }
 
 TEST(DynamicLibraryTest, ANameHoldingANulByteIsRefused) {

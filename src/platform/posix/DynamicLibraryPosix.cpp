@@ -19,6 +19,10 @@ std::string LastError(std::string fallback) {
 
 namespace library_system {
 
+bool IsFullPath(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
 void* Open(const std::string& nameOrPath, std::string& error) {
   ::dlerror();
   // RTLD_NOW: a symbol the library lacks fails the load, not a later call.

@@ -13,16 +13,15 @@ std::string LastError(const std::string& what) {
   return what + ": " + SystemErrorText(::GetLastError());
 }
 
-// "C:\..." or "\\server\share\...": a path that does not depend on the
-// current folder or the current drive.
-bool IsFullPath(const std::string& path) {
-  const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-  return drive || path.rfind("\\\\", 0) == 0;
-}
-
 }  // namespace
 
 namespace library_system {
+
+bool IsFullPath(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const bool drive = path.size() >= 3 && path[1] == ':' && separator(path[2]);
+  return drive || (path.size() >= 2 && separator(path[0]) && separator(path[1]));
+}
 
 void* Open(const std::string& nameOrPath, std::string& error) {
   // The system's loader reads "\" only.
@@ -31,16 +30,10 @@ void* Open(const std::string& nameOrPath, std::string& error) {
     if (c == '/') c = '\\';
   // Where the library comes from is never left to the current folder or the
   // PATH, which anybody who starts the agent chooses: a full path is taken as
-  // it is, a name alone from the executable's folder or the system folder,
-  // and a relative path (against the current folder) is refused. What the
-  // library imports is looked for beside it, then in those same folders.
-  const bool fullPath = IsFullPath(native);
-  if (!fullPath && native.find('\\') != std::string::npos) {
-    error = nameOrPath + ": chemin relatif refusé (un nom seul ou un chemin complet)";
-    return nullptr;
-  }
-  const DWORD where =
-      LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | (fullPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR : 0);
+  // it is, a name alone from the executable's folder or the system folder.
+  // What the library imports is looked for beside it, then in those folders.
+  const DWORD where = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS |
+                      (IsFullPath(native) ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR : 0);
   // No message box for a library that is missing a part or is no library: the
   // agent may run where nobody would answer it. The imports of a library are
   // all bound when it loads, so a missing one fails here.
