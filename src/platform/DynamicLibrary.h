@@ -20,12 +20,14 @@ namespace korvane::platform {
 class DynamicLibrary {
  public:
   DynamicLibrary() = default;  // holds nothing
-  // Opens a library by its file name alone or by a full path. A name alone is
+  // Opens a library by its file name alone or by a full path; a relative path
+  // (which the current folder would complete) is refused. A name alone is
   // looked for in the system's own folders of libraries (on Windows: the
-  // executable's folder and the system folder), never in the current folder or
-  // along the PATH; what a library itself needs is looked for beside it first. Every symbol it
-  // needs is bound at once, so a missing one fails here rather than in the middle of a run. On
-  // failure IsOpen() is false and Error() tells why.
+  // executable's folder and the system folder), never in the current folder
+  // or along the PATH; what a library itself needs is looked for beside it
+  // first. Every symbol it needs is bound at once, so a missing one fails here
+  // rather than in the middle of a run. On failure IsOpen() is false and
+  // Error() tells why.
   explicit DynamicLibrary(const std::string& nameOrPath);
   ~DynamicLibrary();
   DynamicLibrary(DynamicLibrary&& other) noexcept;
