@@ -16,6 +16,7 @@
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "support/PathFlavour.h"
 
 namespace korvane {
 
@@ -25,44 +26,16 @@ void Log(const std::string& message, uint8_t level) {
   AppLogger().Log(message, level, 0);
 }
 
-// A "\" is a separator wherever the configuration was written.
-bool IsSeparator(char c) {
-  return c == '\\' || c == platform::kPathDelim;
-}
-
-bool HasDrive(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':';
-}
-
-// The text before the last separator; a root keeps its separator, and a path
-// with neither separator nor drive has no directory at all.
-std::string DirectoryPart(const std::string& path) {
-  size_t p = path.size();
-  while (p > 0 && !IsSeparator(path[p - 1])) --p;
-  if (p == 0) return HasDrive(path) ? path.substr(0, 2) : std::string();
-  const size_t sep = p - 1;
-  if (sep == 0) return path.substr(0, 1);
-  if (sep == 2 && HasDrive(path)) return path.substr(0, 3);
-  return path.substr(0, sep);
-}
-
-std::string MaskPart(const std::string& path) {
-  size_t p = path.size();
-  while (p > 0 && !IsSeparator(path[p - 1])) --p;
-  if (p == 0 && HasDrive(path)) p = 2;
-  return path.substr(p);
-}
-
 // Visits the regular, visible files of the path's directory whose names match its
 // mask; true when there was at least one. The mask is tested before anything
 // else is read about an entry, so large directories stay cheap to scan.
 bool ScanMatching(const std::string& path,
                   const std::function<void(const platform::DirEntry&)>& visit,
                   bool needAttributes = true) {
-  const std::string dir = DirectoryPart(path);
+  const std::string dir = MaskDirectoryPart(path);
   // No directory means no place to look, not the process's current directory.
   if (dir.empty()) return false;
-  const TFileMask mask(MaskPart(path));
+  const TFileMask mask(MaskNamePart(path));
   bool found = false;
   const bool opened = platform::ScanDirectory(
       dir, [&mask](std::string_view name) { return mask.Matches(name); },
@@ -80,7 +53,7 @@ bool ScanMatching(const std::string& path,
 // line (false); an existing one is merely empty and measures 0 (true).
 bool DirectoryIsThere(const std::string& check, const std::string& body, const std::string& path,
                       std::string& Result) {
-  const std::string dir = DirectoryPart(path);
+  const std::string dir = MaskDirectoryPart(path);
   if (dir.empty() || !platform::DirectoryExists(dir)) {
     Result = "&red" + UpperCase(body + " Répertoire inexistant:" + dir);
     Log(check + ":Répertoire inexistant:" + dir, 5);

@@ -27,20 +27,13 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out;
 }
 
-void Load(TCurlLibraryState& s, const std::vector<std::string>& names) {
-  std::string firstError;
-  std::string name;
-  for (const std::string& n : names) {
-    s.library = platform::DynamicLibrary(n);
-    if (s.library.IsOpen()) {
-      name = n;
-      break;
-    }
-    if (firstError.empty()) firstError = s.library.Error();
-  }
+void Load(TCurlLibraryState& s, const std::vector<std::string>& names,
+          const std::vector<std::string>& folders) {
+  std::string reason, name;
+  s.library = platform::OpenFromFolders(names, folders, reason, name);
   if (!s.library.IsOpen()) {
-    s.error = "Bibliothèque cliente HTTP/SMTP libcurl introuvable (" + JoinNames(names) +
-              ") : " + firstError;
+    s.error =
+        "Bibliothèque cliente HTTP/SMTP libcurl introuvable (" + JoinNames(names) + ") : " + reason;
     return;
   }
   TCurlApi& a = s.api;
@@ -72,7 +65,8 @@ void Load(TCurlLibraryState& s, const std::vector<std::string>& names) {
 
 }  // namespace
 
-TCurlLibrary::TCurlLibrary(std::vector<std::string> fileNames) : fileNames_(std::move(fileNames)) {}
+TCurlLibrary::TCurlLibrary(std::vector<std::string> fileNames, std::vector<std::string> folders)
+    : fileNames_(std::move(fileNames)), folders_(std::move(folders)) {}
 
 // The library's global clean-up is not called: other users of the library in
 // the process may still hold handles, and the process's end frees it all.
@@ -83,7 +77,7 @@ TCurlLibrary::~TCurlLibrary() {
 const TCurlApi& TCurlLibrary::Api() {
   if (state_ == nullptr) {
     state_ = new TCurlLibraryState;
-    Load(*state_, fileNames_);
+    Load(*state_, fileNames_, folders_);
   }
   if (!state_->error.empty()) throw ECurlLibraryError(state_->error);
   return state_->api;
@@ -98,6 +92,10 @@ bool TCurlLibrary::Loaded() const {
 std::vector<std::string> CurlLibraryFileNames() {
   return {platform::SystemLibraryFileName("curl", "4"), platform::ModuleFileName("libcurl-4"),
           platform::ModuleFileName("libcurl")};
+}
+
+std::vector<std::string> CurlLibraryFolders() {
+  return {platform::ExecutableFolder(), platform::SystemLibraryFolder()};
 }
 
 TCurlLibrary& CurlLibrary() {

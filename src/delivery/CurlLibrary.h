@@ -44,12 +44,18 @@ struct TCurlApi {
 
 class TCurlLibraryState;
 
+// The folders the library is taken from, in order: the executable's, then the
+// system's libraries. Never the current folder or the PATH.
+std::vector<std::string> CurlLibraryFolders();
+
 // One loading of the library, tried under each of a list of file names in
-// turn. The loading happens at the first Api() call; global initialisation
-// of the library runs once then.
+// each of a list of folders in turn (platform::OpenFromFolders). The loading
+// happens at the first Api() call; global initialisation of the library runs
+// once then.
 class TCurlLibrary {
  public:
-  explicit TCurlLibrary(std::vector<std::string> fileNames);
+  explicit TCurlLibrary(std::vector<std::string> fileNames,
+                        std::vector<std::string> folders = CurlLibraryFolders());
   ~TCurlLibrary();
   TCurlLibrary(const TCurlLibrary&) = delete;
   TCurlLibrary& operator=(const TCurlLibrary&) = delete;
@@ -63,6 +69,7 @@ class TCurlLibrary {
 
  private:
   std::vector<std::string> fileNames_;
+  std::vector<std::string> folders_;
   TCurlLibraryState* state_ = nullptr;  // created by the first Api() call
 };
 

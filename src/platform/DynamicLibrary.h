@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Marks the one entry a module of ours exports to the program that loads it.
 #if defined(_WIN32)
@@ -19,10 +20,14 @@ namespace korvane::platform {
 class DynamicLibrary {
  public:
   DynamicLibrary() = default;  // holds nothing
-  // Opens a library by its file name alone (looked for where the system looks
-  // for libraries) or by a path. Every symbol it needs is bound at once, so a
-  // missing one fails here rather than in the middle of a run. On failure
-  // IsOpen() is false and Error() tells why.
+  // Opens a library by its file name alone or by a full path; a relative path
+  // (which the current folder would complete) is refused. A name alone is
+  // looked for in the system's own folders of libraries (on Windows: the
+  // executable's folder and the system folder), never in the current folder
+  // or along the PATH; what a library itself needs is looked for beside it
+  // first. Every symbol it needs is bound at once, so a missing one fails here
+  // rather than in the middle of a run. On failure IsOpen() is false and
+  // Error() tells why.
   explicit DynamicLibrary(const std::string& nameOrPath);
   ~DynamicLibrary();
   DynamicLibrary(DynamicLibrary&& other) noexcept;
@@ -59,5 +64,26 @@ std::string ModuleFileName(const std::string& baseName);
 // number them: ("fbclient", "2") gives "libfbclient.so.2" here
 // ("fbclient.dll" on Windows, where the version plays no part).
 std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion);
+
+// The folder of the running executable, with its trailing separator.
+std::string ExecutableFolder();
+// Where the system keeps its own libraries, with its trailing separator (the
+// system folder of Windows). Empty here: the system's loader is asked for the
+// library by name, and it looks in the system's folders of libraries (and in
+// those LD_LIBRARY_PATH names), never in the current folder.
+std::string SystemLibraryFolder();
+
+// An optional library, taken from known folders only: each folder of
+// `folders` in turn (full paths ending with their separator; an empty one
+// stands for SystemLibraryFolder() where that is empty: the system's loader,
+// by name), each with every name of `fileNames`. The first that opens is
+// returned. Otherwise the library returned is not open and `error` tells
+// why: the reason of the first file that was there but could not be opened,
+// else that none was found in those folders. `opened` receives what was
+// opened (the folder and the name). Neither the current folder nor the PATH is
+// ever looked in.
+[[nodiscard]] DynamicLibrary OpenFromFolders(const std::vector<std::string>& fileNames,
+                                             const std::vector<std::string>& folders,
+                                             std::string& error, std::string& opened);
 
 }  // namespace korvane::platform

@@ -6,6 +6,9 @@
 
 namespace korvane::platform::library_system {
 
+// True for a path that depends on neither the current folder nor the current
+// drive ("/lib/x.so"; "C:\x.dll", "\\server\share\x.dll").
+bool IsFullPath(const std::string& path);
 // Opens a library; nullptr with `error` set when it cannot be used.
 void* Open(const std::string& nameOrPath, std::string& error);
 // The address of a symbol; nullptr with `error` set when there is none.

@@ -20,9 +20,17 @@ class ERegistryException : public Exception {
 
 enum class RootKey { CurrentUser, LocalMachine };
 
+// Which view of the keys under HKEY_LOCAL_MACHINE\SOFTWARE a 64-bit Windows
+// reads: 32-bit programs keep theirs apart. The Big Brother client is one, so
+// its keys are read in the 32-bit programs' view; the installation of a library
+// the agent loads must be of the agent's own kind, so it is read in the agent's
+// own view. Where there is one view only, both read the same keys.
+enum class RegistryView { Programs32, Own };
+
 class TRegistry {
  public:
-  explicit TRegistry(RootKey root = RootKey::LocalMachine);
+  explicit TRegistry(RootKey root = RootKey::LocalMachine,
+                     RegistryView view = RegistryView::Programs32);
   ~TRegistry();
   TRegistry(const TRegistry&) = delete;
   TRegistry& operator=(const TRegistry&) = delete;

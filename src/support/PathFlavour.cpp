@@ -99,7 +99,7 @@ std::string QualifyPosix(const std::string& Dir, const std::string& CurrentDir) 
 std::string GetAbsoluteFileNameWindows(const std::string& FileName, const std::string& BaseDir,
                                        const std::string& CurrentDir) {
   try {
-    const std::string name = Trim(FileName);
+    const std::string name = Replace(Trim(FileName), '/', '\\');
     std::string base = QualifyWindows(BaseDir, CurrentDir);
     if (base.empty() || base.back() != '\\') base += '\\';
     if (name.empty()) return base;
@@ -141,6 +141,40 @@ std::string GetAbsoluteFileNamePosix(const std::string& FileName, const std::str
   } catch (const std::exception&) {
     Fail(FileName, BaseDir);
   }
+}
+
+namespace {
+
+bool IsMaskSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':';
+}
+
+// Where the mask begins: after the last separator, else after a drive.
+size_t MaskStart(const std::string& path) {
+  size_t p = path.size();
+  while (p > 0 && !IsMaskSeparator(path[p - 1])) --p;
+  if (p == 0 && HasDrive(path)) p = 2;
+  return p;
+}
+
+}  // namespace
+
+std::string MaskDirectoryPart(const std::string& path) {
+  const size_t start = MaskStart(path);
+  if (start == 0) return std::string();
+  if (!IsMaskSeparator(path[start - 1])) return path.substr(0, start);  // "K:" alone
+  const size_t sep = start - 1;
+  if (sep == 0) return path.substr(0, 1);
+  if (sep == 2 && HasDrive(path)) return path.substr(0, 3);
+  return path.substr(0, sep);
+}
+
+std::string MaskNamePart(const std::string& path) {
+  return path.substr(MaskStart(path));
 }
 
 }  // namespace korvane

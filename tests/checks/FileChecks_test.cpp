@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -50,6 +51,14 @@ TEST_F(FileChecksTest, MasksAndSeparators) {
   for (const auto& [mask, count] : cases) {
     const std::string line = Count(tmp.path() + mask);
     EXPECT_EQ(line.substr(line.rfind(":  ") + 3), count + " LIMITS: Y[10] R[20]") << mask;
+  }
+  // "/" separates on every system too, as Windows itself reads it: a path
+  // written wholly or partly with it finds the same files.
+  std::string forward = tmp.path();
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  for (const std::string& path : {tmp.path() + "/*.log", forward + "/*.log", forward + "\\*.log"}) {
+    const std::string line = Count(path);
+    EXPECT_EQ(line.substr(line.rfind(":  ") + 3), "2 LIMITS: Y[10] R[20]") << path;
   }
 }
 
@@ -178,6 +187,11 @@ TEST_F(FileChecksTest, FileAgeInRoundedMinutes) {
                                                            "fCheck_File_Date_Time: " + file,
                                                            "fCheck_File_Date_Time: End"}));
   }
+  // A name written with "/" names the same file, as the system reads it.
+  std::string forward = MakeFile("b.log", 1, 7 * 60);
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  EXPECT_EQ(Age(forward), "&green FILE DATE TIME DELAY: LOGS: " + UpperCase(forward) +
+                              ": 7 MINUTES LIMITS: Y[10] R[20]");
   EXPECT_TRUE(form.ListBoxPerfData.Empty());  // this check records no performance data
 }
 

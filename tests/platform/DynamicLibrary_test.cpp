@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
+#include "platform/FileSystem.h"
 
 namespace korvane::platform {
 namespace {
@@ -57,6 +60,23 @@ TEST(DynamicLibraryTest, WhatCannotBeOpenedGivesAReason) {
   }
 }
 
+// A relative path would be completed with the current folder, which whoever
+// starts the agent chooses: refused before the system is asked, whatever
+// lies there.
+TEST(DynamicLibraryTest, ARelativePathIsRefused) {
+  testkit::TempDir dir;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::create_directories(dir.file("here") + kPathDelim + "sub");
+  std::filesystem::current_path(dir.file("here"));
+  for (const std::string name : {"sub/" + kLibm, "sub\\" + kLibm, "./" + kLibm, "../" + kLibm}) {
+    testkit::WriteText(name, "not a library\n");
+    DynamicLibrary lib(name);
+    EXPECT_FALSE(lib.IsOpen()) << name;
+    EXPECT_EQ(lib.Error(), name + ": chemin relatif refusé (un nom seul ou un chemin complet)");
+  }
+  std::filesystem::current_path(previous);
+}
+
 TEST(DynamicLibraryTest, ANameHoldingANulByteIsRefused) {
   // Cut at the NUL, the name would be that of a library that exists.
   DynamicLibrary lib(kLibm + std::string(1, '\0') + "x");
@@ -86,6 +106,45 @@ TEST(DynamicLibraryTest, OwnershipMovesAndCloseEndsIt) {
   EXPECT_FALSE(third.IsOpen());
   EXPECT_EQ(third.Symbol("cos"), nullptr);
   EXPECT_NE(third.Error(), "");
+}
+
+// Known folders only, in their order: a file that is not there is passed
+// over, one that is there but cannot be opened gives the reason kept, and the
+// system's libraries come last.
+TEST(DynamicLibraryTest, OpenFromFoldersTakesTheFirstThatOpensAndKeepsTheReason) {
+  testkit::TempDir empty, broken;
+  const std::string emptyFolder = empty.path() + kPathDelim;
+  const std::string brokenFolder = broken.path() + kPathDelim;
+  testkit::WriteText(broken.file(kLibm), "not a library\n");
+  struct Case {
+    std::vector<std::string> Folders;
+    std::string Opened;  // empty: nothing opens
+    std::string Reason;  // a part of the error when nothing opens
+  };
+  const Case cases[] = {
+      {{emptyFolder, brokenFolder, SystemLibraryFolder()}, SystemLibraryFolder() + kLibm, ""},
+      {{emptyFolder, brokenFolder}, "", broken.file(kLibm)},
+      {{emptyFolder}, "", "absente de : " + emptyFolder},
+      {{emptyFolder, emptyFolder}, "", "absente de : " + emptyFolder + ", " + emptyFolder},
+  };
+  for (const Case& c : cases) {
+    std::string error = "previous", opened;
+    DynamicLibrary lib = OpenFromFolders({kLibm}, c.Folders, error, opened);
+    EXPECT_EQ(lib.IsOpen(), !c.Opened.empty()) << error;
+    EXPECT_EQ(opened, c.Opened);
+    if (c.Opened.empty())
+      EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    else
+      EXPECT_EQ(error, "");
+  }
+}
+
+TEST(DynamicLibraryTest, ExecutableFolderHoldsTheRunningProgram) {
+  const std::string folder = ExecutableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), kPathDelim);
+  EXPECT_EQ(ExecutablePath().rfind(folder, 0), 0u) << folder;
+  EXPECT_EQ(ExecutablePath().find(kPathDelim, folder.size()), std::string::npos);
 }
 
 }  // namespace

@@ -41,3 +41,14 @@ if(WIN32)
   # ProcessWin32_test.cpp compares the splitting of command lines with the system's.
   target_link_libraries(test_platform PRIVATE shell32)
 endif()
+
+# A library that writes its own path to the file KORVANE_TRACE_FILE names when
+# it is loaded (fixture_trace.dll, beside test_platform): the loading tests
+# plant copies of it where the agent must not take a library from.
+if(WIN32)
+  add_library(fixture_trace SHARED ${CMAKE_SOURCE_DIR}/tests/platform/fixtures/TraceLibraryFixture.c)
+  set_target_properties(fixture_trace PROPERTIES PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:test_platform>)
+  add_dependencies(test_platform fixture_trace)
+  add_dependencies(test_delivery fixture_trace)
+endif()

@@ -18,6 +18,14 @@ if(WIN32 AND TARGET korvane)
                    ${CMAKE_CURRENT_LIST_DIR}/golden)
   set_tests_properties(program.KorvaneOnceWin32 PROPERTIES LABELS program TIMEOUT 240)
 
+  # Where korvane.exe takes the Firebird client from: beside itself, then the
+  # registered server's installation, never the folder it is started from.
+  add_test(NAME program.LibraryPlacesWin32
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/library_places_win32_test.sh
+                   $<TARGET_FILE:korvane> $<TARGET_FILE:fixture_trace>
+                   ${CMAKE_BINARY_DIR}/wine-libraries)
+  set_tests_properties(program.LibraryPlacesWin32 PROPERTIES LABELS program TIMEOUT 240)
+
   # korvane.exe in its window on a virtual display: caption, size, minimised
   # start, Go, the close box, and a screenshot. It picks a display number, as
   # the Linux window tests do: one at a time.

@@ -54,6 +54,22 @@ TEST(WindowsPathTest, ResolvesByTheWindowsRules) {
     ExpectCase(c, GetAbsoluteFileNameWindows(c.fileName, c.baseDir, kWindowsCurrent));
 }
 
+// Windows reads "/" as "\\": a name written with it, wholly or in part, is the
+// same name.
+TEST(WindowsPathTest, ForwardSlashesInTheNameAreSeparators) {
+  const PathCase cases[] = {
+      {"E:/x.log", "C:\\Prog\\", "E:\\x.log"},
+      {"//srv/share/x.log", "C:\\Prog\\", "\\\\srv\\share\\x.log"},
+      {"./Log/a.log", "C:\\Prog\\", "C:\\Prog\\Log\\a.log"},
+      {"../log.txt", "C:\\Prog\\Bin\\", "C:\\Prog\\log.txt"},
+      {".\\Log/a.log", "C:\\Prog\\", "C:\\Prog\\Log\\a.log"},
+      {"/Logs/a.log", "D:\\Prog\\", "D:\\Logs\\a.log"},
+  };
+  for (const auto& c : cases)
+    ExpectCase(c, GetAbsoluteFileNameWindows(c.fileName, c.baseDir, kWindowsCurrent));
+  ExpectRaises({"../log.txt", "C:\\Prog\\", nullptr}, GetAbsoluteFileNameWindows, kWindowsCurrent);
+}
+
 TEST(WindowsPathTest, RefusesToClimbToARootAndDriveRelativeNamesWithoutDrive) {
   const PathCase cases[] = {
       {"..\\log.txt", "C:\\Prog\\", nullptr},
@@ -89,6 +105,34 @@ TEST(PosixPathTest, NeverClimbsToTheRoot) {
       {"../x", "/", nullptr},
   };
   for (const auto& c : cases) ExpectRaises(c, GetAbsoluteFileNamePosix, kPosixCurrent);
+}
+
+// The directory and the mask of a configured Path, on every system alike:
+// "\\" and "/" both separate.
+TEST(MaskPathTest, SplitsAtTheLastSeparatorOfEitherKind) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* mask;
+  };
+  const Case cases[] = {
+      {"K:\\data\\*.log", "K:\\data", "*.log"},
+      {"K:/data/*.log", "K:/data", "*.log"},
+      {"K:\\data/*.log", "K:\\data", "*.log"},
+      {"K:/data\\sub\\a?.log", "K:/data\\sub", "a?.log"},
+      {"C:\\*.log", "C:\\", "*.log"},
+      {"C:/*.log", "C:/", "*.log"},
+      {"K:*.log", "K:", "*.log"},
+      {"/var/log/*.log", "/var/log", "*.log"},
+      {"/*.log", "/", "*.log"},
+      {"\\\\srv\\share\\*.log", "\\\\srv\\share", "*.log"},
+      {"*.log", "", "*.log"},
+      {"K:\\data\\", "K:\\data", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MaskDirectoryPart(c.path), c.directory) << c.path;
+    EXPECT_EQ(MaskNamePart(c.path), c.mask) << c.path;
+  }
 }
 
 }  // namespace

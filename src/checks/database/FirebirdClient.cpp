@@ -9,6 +9,7 @@
 #include "base/Win1252.h"
 #include "checks/database/FirebirdParams.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Registry.h"
 
 namespace korvane {
 
@@ -28,15 +29,31 @@ void Bind(platform::DynamicLibrary& lib, F& slot, const char* name, std::string&
 
 bool g_loaded = false;  // set by the one load, read without causing one
 
+// The folder of the Firebird server installed on the station, as its installer
+// registers it (with its trailing separator); empty when there is none.
+std::string RegisteredServerFolder() {
+  try {
+    platform::TRegistry registry(platform::RootKey::LocalMachine, platform::RegistryView::Own);
+    if (!registry.OpenKeyReadOnly("SOFTWARE\\Firebird Project\\Firebird Server\\Instances"))
+      return std::string();
+    std::string folder = registry.ReadString("DefaultInstance");
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder;
+  } catch (const std::exception&) {
+    return std::string();  // a registry that cannot be read registers nothing
+  }
+}
+
 // Loaded once for the life of the process: the library keeps its own state
 // (connections, the client's plug-ins) that must outlive every handle.
 TLoadedClient& Client() {
   static TLoadedClient client = [] {
     TLoadedClient c;
-    const std::string name = platform::SystemLibraryFileName("fbclient", "2");
-    c.library = platform::DynamicLibrary(name);
+    const std::string fileName = platform::SystemLibraryFileName("fbclient", "2");
+    std::string reason, name;
+    c.library = platform::OpenFromFolders({fileName}, FbClientFolders(), reason, name);
     if (!c.library.IsOpen()) {
-      c.error = "Bibliothèque cliente Firebird introuvable (" + name + ") : " + c.library.Error();
+      c.error = "Bibliothèque cliente Firebird introuvable (" + fileName + ") : " + reason;
       return c;
     }
     TFbClientApi& a = c.api;
@@ -87,6 +104,17 @@ bool BindValueReading(TLoadedClient& c) {
 }
 
 }  // namespace
+
+std::vector<std::string> FbClientFolders() {
+  std::vector<std::string> folders = {platform::ExecutableFolder()};
+  const std::string server = RegisteredServerFolder();
+  if (!server.empty()) {
+    folders.push_back(server);
+    folders.push_back(server + "bin\\");
+  }
+  folders.push_back(platform::SystemLibraryFolder());
+  return folders;
+}
 
 const TFbClientApi& FbClient() {
   TLoadedClient& c = Client();

@@ -63,6 +63,13 @@ struct TFbClientApi {
   decltype(&isc_cancel_blob) cancel_blob;
 };
 
+// The folders the client library is taken from, in order: the executable's;
+// the installation of the Firebird server registered on the station, its root
+// (where Firebird 3 and later keep the client) then its bin folder (where
+// earlier versions did); the system's libraries. Never the current folder or
+// the PATH.
+std::vector<std::string> FbClientFolders();
+
 // The client library's functions. The library is loaded at the first call
 // (a station without database tests never maps it); when it cannot be, every
 // call raises EFirebirdError saying so.

@@ -19,6 +19,10 @@ std::string LastError(std::string fallback) {
 
 namespace library_system {
 
+bool IsFullPath(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
 void* Open(const std::string& nameOrPath, std::string& error) {
   ::dlerror();
   // RTLD_NOW: a symbol the library lacks fails the load, not a later call.
@@ -50,6 +54,10 @@ std::string ModuleFileName(const std::string& baseName) {
 
 std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion) {
   return "lib" + baseName + ".so." + majorVersion;
+}
+
+std::string SystemLibraryFolder() {
+  return std::string();
 }
 
 }  // namespace korvane::platform

@@ -33,7 +33,8 @@ struct TRegistry::Impl {
   std::string CurrentKey;       // full path with root; empty when none is open
 };
 
-TRegistry::TRegistry(RootKey root) : impl_(std::make_unique<Impl>()) {
+// An exported file holds one view of the keys.
+TRegistry::TRegistry(RootKey root, RegistryView) : impl_(std::make_unique<Impl>()) {
   impl_->Root = root;
 }
 

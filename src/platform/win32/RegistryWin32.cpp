@@ -1,7 +1,8 @@
 // The registry of Windows, read only. The Big Brother client that the agent
 // works beside is a 32-bit program: on 64-bit Windows its keys under
-// HKEY_LOCAL_MACHINE\SOFTWARE lie in the 32-bit view of the registry, so every
-// key is opened in that view (on 32-bit Windows there is no other).
+// HKEY_LOCAL_MACHINE\SOFTWARE lie in the 32-bit view of the registry, so its
+// keys are opened in that view (on 32-bit Windows there is no other); keys of
+// what the agent itself loads are read in its own view.
 #include <windows.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 namespace korvane::platform {
 namespace {
 
-constexpr REGSAM kReadAccess = KEY_READ | KEY_WOW64_32KEY;
+REGSAM ReadAccess(RegistryView view) {
+  return KEY_READ | (view == RegistryView::Programs32 ? KEY_WOW64_32KEY : 0);
+}
 
 HKEY RootHandle(RootKey root) {
   return root == RootKey::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -30,12 +33,14 @@ bool IsString(DWORD type) {
 
 struct TRegistry::Impl {
   RootKey Root;
+  RegistryView View;
   HKEY Key = nullptr;      // the open key; null when none is open
   std::string CurrentKey;  // its full path with the root, for messages
 };
 
-TRegistry::TRegistry(RootKey root) : impl_(std::make_unique<Impl>()) {
+TRegistry::TRegistry(RootKey root, RegistryView view) : impl_(std::make_unique<Impl>()) {
   impl_->Root = root;
+  impl_->View = view;
 }
 
 TRegistry::~TRegistry() {
@@ -50,7 +55,8 @@ bool TRegistry::OpenKeyReadOnly(const std::string& Key) {
   // The system would end the path at a NUL byte and open another key.
   if (HasNul(path)) return false;
   HKEY key = nullptr;
-  const LONG rc = ::RegOpenKeyExA(RootHandle(impl_->Root), path.c_str(), 0, kReadAccess, &key);
+  const LONG rc =
+      ::RegOpenKeyExA(RootHandle(impl_->Root), path.c_str(), 0, ReadAccess(impl_->View), &key);
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return false;
   // A key that exists but may not be read (its permissions) is not a station
   // without the client: reported, so that the mistake shows.
