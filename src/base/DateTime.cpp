@@ -102,12 +102,10 @@ bool SplitDayCount(double value, int64_t& days, int64_t& ms) {
   return days >= kFirstDay && days <= kLastDay;
 }
 
-void SplitInRange(TDateTime dt, int64_t& days, int64_t& ms) {
-  if (!SplitDayCount(dt.Value, days, ms)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", dt.Value);
-    throw EConvertError(std::string("Date hors limites: ") + text);
-  }
+[[noreturn]] void RefuseOutOfRange(TDateTime dt) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", dt.Value);
+  throw EConvertError(std::string("Date hors limites: ") + text);
 }
 
 }  // namespace
@@ -119,8 +117,7 @@ bool InDateTimeRange(TDateTime dt) {
 
 int64_t MilliSecondsOf(TDateTime dt) {
   // Day part and time part are rounded apart so that negative dates keep their time.
-  int64_t days = 0, ms = 0;
-  SplitInRange(dt, days, ms);
+  if (!InDateTimeRange(dt)) RefuseOutOfRange(dt);
   const double whole = std::trunc(dt.Value);
   return static_cast<int64_t>(whole) * 86400000LL +
          std::llround(std::fabs(dt.Value - whole) * MSecsPerDay);
@@ -128,7 +125,7 @@ int64_t MilliSecondsOf(TDateTime dt) {
 
 DateParts DecodeDateTime(TDateTime dt) {
   int64_t days = 0, ms = 0;
-  SplitInRange(dt, days, ms);
+  if (!SplitDayCount(dt.Value, days, ms)) RefuseOutOfRange(dt);
   DateParts p;
   CivilFromDays(days - kUnixEpochDay, p.Year, p.Month, p.Day);
   p.Hour = static_cast<int>(ms / 3600000);

@@ -78,29 +78,17 @@ TLoadedClient& Client() {
     Bind(c.library, a.service_query, "isc_service_query", e);
     Bind(c.library, a.interpret, "fb_interpret", e);
     Bind(c.library, a.vax_integer, "isc_vax_integer", e);
+    Bind(c.library, a.dsql_execute2, "isc_dsql_execute2", e);
+    Bind(c.library, a.dsql_sql_info, "isc_dsql_sql_info", e);
+    Bind(c.library, a.open_blob2, "isc_open_blob2", e);
+    Bind(c.library, a.get_segment, "isc_get_segment", e);
+    Bind(c.library, a.close_blob, "isc_close_blob", e);
+    Bind(c.library, a.cancel_blob, "isc_cancel_blob", e);
     if (!e.empty()) e = "Bibliothèque cliente Firebird inutilisable (" + name + ") : " + e;
     g_loaded = e.empty();
     return c;
   }();
   return client;
-}
-
-// The functions of value reading, bound once after the loading.
-bool BindValueReading(TLoadedClient& c) {
-  if (!c.error.empty()) return false;
-  TFbClientApi& a = c.api;
-  std::string e;
-  Bind(c.library, a.dsql_execute2, "isc_dsql_execute2", e);
-  Bind(c.library, a.dsql_sql_info, "isc_dsql_sql_info", e);
-  Bind(c.library, a.open_blob2, "isc_open_blob2", e);
-  Bind(c.library, a.get_segment, "isc_get_segment", e);
-  Bind(c.library, a.close_blob, "isc_close_blob", e);
-  Bind(c.library, a.cancel_blob, "isc_cancel_blob", e);
-  if (!e.empty()) {
-    c.error = "Bibliothèque cliente Firebird inutilisable : " + e;
-    g_loaded = false;
-  }
-  return e.empty();
 }
 
 }  // namespace
@@ -118,8 +106,6 @@ std::vector<std::string> FbClientFolders() {
 
 const TFbClientApi& FbClient() {
   TLoadedClient& c = Client();
-  static const bool bound = BindValueReading(c);
-  (void)bound;
   if (!c.error.empty()) throw EFirebirdError(c.error, 0);
   return c.api;
 }
