@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "delivery/CurlReady.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
 #include "platform/DynamicLibrary.h"
@@ -76,7 +75,6 @@ bool Has(const Lines& lines, const std::string& line) {
 }
 
 TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(Reply(header, Answer("200 OK", "text/xml; charset=utf-8",
@@ -100,7 +98,6 @@ TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
 }
 
 TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -120,7 +117,6 @@ TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
 // setting sends the call through the proxy it names, whatever the
 // environment says. A proxy sees the whole URL in the request line.
 TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
-  KORVANE_NEEDS_CURL();
   const std::string reply =
       Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "false"));
   const std::string url = "http://service.invalid:8080" + kPath;  // reachable through a proxy only
@@ -147,7 +143,6 @@ TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
 }
 
 TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   struct Case {
     const char* Name;
@@ -184,7 +179,6 @@ TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
 }
 
 TEST(ConfigServiceTest, AnAnswerLongerThanTheLimitIsRefused) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -211,7 +205,6 @@ std::string AttachmentAnswer(const std::string& op, const std::string& bytes) {
 // of its body is read, or by the bytes received when it announces none. The
 // default bound keeps a configuration file far larger than real ones.
 TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   const std::string op = "GetClientConfigFileFromServer";
   const std::string type = "multipart/related; boundary=B; start=\"<env>\"";
@@ -262,7 +255,6 @@ TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
 // Parsing what arrived is part of the call and ends within its bound: a
 // multipart answer of a megabyte of delimiters took minutes to refuse.
 TEST(ConfigServiceTest, AHostileAnswerIsRefusedWithinTheCallsBound) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   std::string body = "--B";
   while (body.size() < (1u << 20)) body += "\r\n--B";
@@ -280,7 +272,6 @@ TEST(ConfigServiceTest, AHostileAnswerIsRefusedWithinTheCallsBound) {
 // A date the agent cannot turn into a date is refused by the client; the
 // service's bytes reach the message made harmless.
 TEST(ConfigServiceTest, AServiceDateOutOfRangeOrAControlCharacterInTheAnswerIsRefusedSafely) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   const std::string op = "GetConfigFileServerDateTimeDouble";
   struct Case {
@@ -310,7 +301,6 @@ TEST(ConfigServiceTest, AServiceDateOutOfRangeOrAControlCharacterInTheAnswerIsRe
 // A service that takes the call and never answers, and a host that never
 // takes the connection, end the call after the time-outs given.
 TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts shortWaits;
   shortWaits.ConnectMs = 500;
@@ -338,7 +328,6 @@ TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
 // server. An answer, even an error status or a fault, breaks nothing. The
 // next tick reaches the service again.
 TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTick) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts waits;
   waits.ConnectMs = 500;
@@ -369,7 +358,7 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
               : Reply(header, c.Reply));
       const std::string host =
           c.Refused ? "127.0.0.1:" + std::to_string(testkit::ClosedPort()) : Host(server);
-      TKorvaneConfigService service({host, "k/1", ""}, waits, CurlLibrary(), circuit);
+      TKorvaneConfigService service({host, "k/1", ""}, waits, circuit);
       try {
         service.isConfigFileAvailable("a.xml");
         ADD_FAILURE() << "answered";
@@ -382,7 +371,7 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
     Lines header;
     ScriptedServer answering(Reply(
         header, Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "true"))));
-    TKorvaneConfigService next({Host(answering), "k/1", ""}, waits, CurlLibrary(), circuit);
+    TKorvaneConfigService next({Host(answering), "k/1", ""}, waits, circuit);
     if (c.Breaks) {
       for (int call = 0; call < 2; ++call) {
         circuit->Enter(tick);  // the same tick goes on
@@ -401,18 +390,6 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
     }
     EXPECT_TRUE(next.isConfigFileAvailable("a.xml"));
   }
-}
-
-TEST(ConfigServiceTest, AMissingLibraryIsAnHttpErrorOfEveryCall) {
-  TCurlLibrary missing({platform::ModuleFileName("korvane_no_such_curl")});
-  TKorvaneConfigService service({"127.0.0.1:1", "k/1", ""}, {}, missing);
-  try {
-    service.SendResultFileToServer("r.txt", TSOAPAttachment{"x"});
-    FAIL() << "no error";
-  } catch (const ESOAPHTTPException& e) {
-    EXPECT_NE(e.Message().find("libcurl introuvable"), std::string::npos) << e.Message();
-  }
-  EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPHTTPException);
 }
 
 TEST(ConfigServiceTest, TheServiceIsBoundToTheHostsEndpoint) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "delivery/CurlReady.h"
 #include "fakes/ScriptedServer.h"
 
 namespace korvane {
@@ -62,27 +61,10 @@ bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(SmtpMailTest, TheTransferUrlWritesAnIpv6AddressBetweenBrackets) {
-  struct Case {
-    const char* Host;
-    int Port;
-    const char* Url;
-  };
-  const Case cases[] = {
-      {"relay.example.test", 25, "smtp://relay.example.test:25"},
-      {"192.0.2.7", 2525, "smtp://192.0.2.7:2525"},
-      {"::1", 25, "smtp://[::1]:25"},
-      {"2001:db8::25", 587, "smtp://[2001:db8::25]:587"},
-      {"[::1]", 25, "smtp://[::1]:25"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SmtpUrl(c.Host, c.Port), c.Url) << c.Host;
-}
-
 // On every system, through the client library the build ships: the envelope,
 // the header, the body and the one attachment reach the server, and no log-in
 // is ever tried.
 TEST(SmtpMailTest, OneMessageWithItsAttachmentAndNoLogIn) {
-  KORVANE_NEEDS_CURL();
   ScriptedServer server(Smtp());
   TMailMessage message;
   message.From = "agent@example.test";
@@ -111,7 +93,6 @@ TEST(SmtpMailTest, OneMessageWithItsAttachmentAndNoLogIn) {
 // A server that takes the connection and never greets is given up at the
 // bound of the whole exchange, with the client library's text.
 TEST(SmtpMailTest, ASilentServerIsGivenUpAtTheBound) {
-  KORVANE_NEEDS_CURL();
   ScriptedServer server([](ScriptedServer::Peer& peer) { peer.WaitForClose(); });
   TSmtpServer smtp{"127.0.0.1", server.Port()};
   smtp.WholeSendTimeoutMs = 800;
@@ -135,7 +116,6 @@ TMailMessage Message() {
 // exchange: also while the reply to the message's final dot or to QUIT is
 // awaited, which the client library otherwise waits for minutes.
 TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchange) {
-  KORVANE_NEEDS_CURL();
   constexpr long kBoundMs = 1500;
   const struct {
     const char* silentAt;
@@ -167,7 +147,6 @@ TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchang
 // parameters), or a host that would add a user name or a path to the server's
 // URL, is refused before any connection is made.
 TEST(SmtpMailTest, AnAddressOrHostThatWouldAlterTheCommandsNeverReachesTheWire) {
-  KORVANE_NEEDS_CURL();
   const std::string ok = "ops@example.test";
   const std::string from = "agent@example.test";
   const struct {
@@ -223,7 +202,6 @@ Lines DispositionLines(const Lines& got) {
 // name quoted, any other encoded (RFC 2231: UTF-8, in pieces on lines of their
 // own), a control character as "_". Nothing in it can start a header line.
 TEST(SmtpMailTest, TheAttachmentNameIsEncodedWhateverItHolds) {
-  KORVANE_NEEDS_CURL();
   std::string accents;
   for (int i = 0; i < 30; ++i) accents += "\xE9";  // 60 bytes of UTF-8, 180 encoded
   const struct {
