@@ -145,9 +145,9 @@ std::string HttpRequestBytes(const THttpTarget& target, const THttpPost& post,
   if (!post.UserAgent.empty()) lines.push_back("User-Agent: " + post.UserAgent);
   lines.push_back("Accept: */*");
   lines.insert(lines.end(), post.HeaderLines.begin(), post.HeaderLines.end());
-  lines.push_back("Content-Length: " + std::to_string(post.Body.size()));
   // One call, one connection: the server may close it after its answer.
   lines.push_back("Connection: close");
+  lines.push_back("Content-Length: " + std::to_string(post.Body.size()));
   std::string bytes;
   for (const std::string& line : lines) {
     CheckHeaderValue(line);

@@ -83,8 +83,9 @@ struct THttpAnswer {
 };
 
 // The bytes of the request: its line (the whole URL when it goes to a
-// proxy), its header and its body. Raises EHttpError for a header value that
-// holds a line break.
+// proxy), its header (Host, the proxy's authorisation, User-Agent, Accept,
+// the caller's lines, Connection, Content-Length) and its body. Raises EHttpError for a header
+// value that holds a line break.
 std::string HttpRequestBytes(const THttpTarget& target, const THttpPost& post,
                              const THttpProxy* proxy);
 
