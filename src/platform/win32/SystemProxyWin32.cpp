@@ -98,9 +98,10 @@ Resolver& TheResolver() {
   return *resolver;
 }
 
-// Runs in a thread of its own: WinHTTP bounds its own waits only loosely (the
-// download of a script may take its own time-outs), the caller's bound is
-// kept by not waiting for it.
+// Runs in a thread of its own: the session's time-outs do not bound every
+// wait of a resolution (the download of a script may last as long as its
+// server keeps the connection open), so the caller keeps its bound by not
+// waiting for the thread beyond it.
 void Resolve(const WinHttpApi& api, const std::wstring& url, const std::wstring& script,
              bool detect, int timeoutMs, Resolution& out) {
   HINTERNET session = api.Open(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -118,8 +119,7 @@ void Resolve(const WinHttpApi& api, const std::wstring& url, const std::wstring&
   }
   WINHTTP_PROXY_INFO info = {};
   BOOL ok = api.GetProxyForUrl(session, url.c_str(), &options, &info);
-  // A script server that asks who is calling gets the user's logon only when
-  // it asked for it.
+  // The user's logon goes to a script server only once it has asked for one.
   if (!ok && ::GetLastError() == ERROR_WINHTTP_LOGIN_FAILURE) {
     options.fAutoLogonIfChallenged = TRUE;
     ok = api.GetProxyForUrl(session, url.c_str(), &options, &info);
