@@ -12,63 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "delivery/ScriptedService.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
-#include "platform/DynamicLibrary.h"
 
 namespace korvane {
 namespace {
 
-using testkit::ScopedEnv;
-using testkit::ScriptedServer;
-using Lines = std::vector<std::string>;
-
-const std::string kPath = "/bb_ConfigClient/Korvane_WebService.exe/soap/echoservice";
-const std::string kNs = "urn:uKorvane_ConfigCheckerIntf-IKorvane_ConfigChecker";
-
-std::string Answer(const std::string& status, const std::string& contentType,
-                   const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType +
-         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-         body;
-}
-
-std::string ResponseEnvelope(const std::string& op, const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-         "<SOAP-ENV:Body><ns:" +
-         op + "Response xmlns:ns=\"" + kNs + "\">" + inner + "</ns:" + op +
-         "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string BooleanAnswer(const std::string& op, const std::string& value) {
-  return ResponseEnvelope(op, "<return>" + value + "</return>");
-}
-
-const std::string kFault =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
-    "<faultstring>Nom refus\xC3\xA9</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
-    "</SOAP-ENV:Envelope>";
-
-// Reads the request's header into `header`, then sends `reply` and waits for
-// the client to hang up, or hangs up itself.
-ScriptedServer::Script Reply(Lines& header, std::string reply, bool hangUp = false) {
-  return [&header, reply, hangUp](ScriptedServer::Peer& peer) {
-    for (std::optional<std::string> line = peer.ReadLine(); line && !line->empty();
-         line = peer.ReadLine())
-      header.push_back(*line);
-    peer.Send(reply);
-    if (hangUp)
-      peer.Close();
-    else
-      peer.WaitForClose();
-  };
-}
-
-std::string Host(const ScriptedServer& s) {
-  return "127.0.0.1:" + std::to_string(s.Port());
-}
+using namespace testkit;
 
 bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -113,33 +64,23 @@ TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
   EXPECT_NE(type->find("type=\"text/xml\"; start=\"<"), std::string::npos) << *type;
 }
 
-// Without a proxy setting the environment's proxy variable is followed; a
-// setting sends the call through the proxy it names, whatever the
-// environment says. A proxy sees the whole URL in the request line.
-TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
+// A proxy setting sends the call through the proxy it names, whatever the
+// station's own configuration says (ConfigServicePosix_test.cpp and
+// ConfigServiceWin32_test.cpp: without a setting). A proxy sees the whole URL
+// in the request line.
+TEST(ConfigServiceTest, TheProxyOfTheSetting) {
   const std::string reply =
       Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "false"));
   const std::string url = "http://service.invalid:8080" + kPath;  // reachable through a proxy only
-  const uint16_t closed = testkit::ClosedPort();
-  struct Case {
-    const char* Name;
-    bool SettingNamesProxy;
-    bool EnvNamesProxy;  // else names a closed port
-  };
-  for (const Case c : {Case{"environment", false, true}, Case{"setting", true, false}}) {
-    Lines header;
-    ScriptedServer proxy(Reply(header, reply));
-    const std::string proxyHost = Host(proxy);
-    ScopedEnv env("http_proxy", c.EnvNamesProxy ? "http://" + proxyHost
-                                                : "http://127.0.0.1:" + std::to_string(closed));
-    ScopedEnv noProxy("no_proxy", nullptr);
-    TKorvaneConfigService service(
-        {"service.invalid:8080", "k/1", c.SettingNamesProxy ? proxyHost : ""});
-    EXPECT_FALSE(service.isConfigFileAvailable("a.xml")) << c.Name;
-    ASSERT_TRUE(proxy.Finished()) << c.Name;
-    ASSERT_FALSE(header.empty()) << c.Name;
-    EXPECT_EQ(header[0], "POST " + url + " HTTP/1.1") << c.Name;
-  }
+  Lines header;
+  ScriptedServer proxy(Reply(header, reply));
+  ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(testkit::ClosedPort()));
+  TKorvaneConfigService service({"service.invalid:8080", "k/1", Host(proxy)});
+  EXPECT_FALSE(service.isConfigFileAvailable("a.xml"));
+  ASSERT_TRUE(proxy.Finished());
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(header[0], "POST " + url + " HTTP/1.1");
+  EXPECT_TRUE(Has(header, "Host: service.invalid:8080"));
 }
 
 TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {

@@ -1,11 +1,8 @@
 // The proxy of a Windows station: the current user's Internet settings, read
 // through WinHTTP (the forms of the lists: SystemProxy_test.cpp). The tests
-// write the settings where the system keeps them, the binary value
-// DefaultConnectionSettings under the Internet Settings\Connections key of
-// HKEY_CURRENT_USER (WinHTTP reads that value, not the ProxyEnable,
-// ProxyServer and ProxyOverride values beside it), and put the previous value
-// back at the end. An automatic configuration script is served by a scripted
-// server on 127.0.0.1.
+// write the settings where the system keeps them (fakes/win32/
+// InternetSettings.h) and put the previous ones back at the end. An automatic
+// configuration script is served by a scripted server on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,6 +17,7 @@
 
 #include "base/Win1252.h"
 #include "fakes/ScriptedServer.h"
+#include "fakes/win32/InternetSettings.h"
 #include "platform/SystemProxy.h"
 #include "platform/win32/Win32Common.h"
 
@@ -28,76 +26,20 @@ namespace {
 
 using testkit::ScriptedServer;
 
-constexpr wchar_t kConnections[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
-constexpr wchar_t kValue[] = L"DefaultConnectionSettings";
-
-// What the flags of the settings say is in use.
-constexpr uint32_t kDirect = 1, kManualProxy = 2, kScript = 4;
+using Settings = testkit::ScopedInternetSettings;
+constexpr uint32_t kDirect = Settings::kDirect, kManualProxy = Settings::kManualProxy,
+                   kScript = Settings::kScript;
 
 // The Internet settings of the current user, replaced for one test.
 class SystemProxyWin32 : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0,
-                                KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    DWORD type = 0, size = 0;
-    if (::RegQueryValueExW(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-      std::string bytes(size, '\0');
-      if (::RegQueryValueExW(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
-                             &size) == ERROR_SUCCESS)
-        saved_ = bytes.substr(0, size);
-      savedType_ = type;
-    }
-    ::RegCloseKey(key);
-  }
-  void TearDown() override {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kConnections, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-      return;
-    if (saved_)
-      ::RegSetValueExW(key, kValue, 0, savedType_, reinterpret_cast<const BYTE*>(saved_->data()),
-                       static_cast<DWORD>(saved_->size()));
-    else
-      ::RegDeleteValueW(key, kValue);
-    ::RegCloseKey(key);
-  }
-
-  // The settings as the system's dialog stores them: a version, a counter of
-  // changes, the flags, then the proxy list, its exceptions and the script's
-  // URL, each a length and its bytes.
   void Write(uint32_t flags, const std::string& proxy, const std::string& bypass,
              const std::string& scriptUrl) {
-    std::string blob;
-    auto add = [&blob](uint32_t v) {
-      for (int i = 0; i < 4; ++i) blob += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto addText = [&](const std::string& text) {
-      add(static_cast<uint32_t>(text.size()));
-      blob += text;
-    };
-    add(0x46);
-    add(++changes_);
-    add(flags);
-    addText(proxy);
-    addText(bypass);
-    addText(scriptUrl);
-    blob += std::string(32, '\0');
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kConnections, 0, KEY_WRITE, &key), ERROR_SUCCESS);
-    EXPECT_EQ(
-        ::RegSetValueExW(key, kValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
-                         static_cast<DWORD>(blob.size())),
-        ERROR_SUCCESS);
-    ::RegCloseKey(key);
+    ASSERT_TRUE(settings_.Write(flags, proxy, bypass, scriptUrl));
   }
 
  private:
-  std::optional<std::string> saved_;
-  DWORD savedType_ = REG_BINARY;
-  uint32_t changes_ = 0;
+  Settings settings_;
 };
 
 // A server of one automatic configuration script, to one client. `release`,
