@@ -29,10 +29,16 @@ bool TSmtpReplyReader::Add(std::string_view line) {
     code_ = parsed->Code;
     text_ = std::to_string(code_);
   }
-  if (text_.size() < kSmtpReplyTextMax && !parsed->Text.empty()) {
-    text_ += ' ';
-    text_ += PeerText(parsed->Text.substr(0, kSmtpReplyTextMax - text_.size()));
+  // The line's characters as the message shows them, as many as the bound
+  // leaves room for: an escaped one takes four bytes and is never cut, and a
+  // blank is added only before some text.
+  std::string piece = " ";
+  for (const char c : parsed->Text) {
+    const std::string shown = PeerText(std::string_view(&c, 1));
+    if (text_.size() + piece.size() + shown.size() > kSmtpReplyTextMax) break;
+    piece += shown;
   }
+  if (piece.size() > 1) text_ += piece;
   return parsed->Last;
 }
 

@@ -168,5 +168,50 @@ TEST(SmtpReplyTest, ControlCharactersAreEscapedInTheText) {
   }
 }
 
+// The text kept of a reply is bounded, whatever its lines hold, and ends
+// with a whole character of it, never part of an escape or a lone blank.
+TEST(SmtpReplyTest, TheTextIsBounded) {
+  const std::string plain(kSmtpReplyLineMax, 'p');
+  const std::string controls = "q" + std::string(kSmtpReplyLineMax, '\x01');
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string text;  // what the text is; "..." stands for what repeats up to the bound
+  } cases[] = {
+      {"plain", {"250 " + plain}, "250 " + std::string(kSmtpReplyTextMax - 4, 'p')},
+      {"plain, lines after the bound",
+       {"250-" + plain, "250-more", "250 " + plain},
+       "250 " + std::string(kSmtpReplyTextMax - 4, 'p')},
+      {"escapes",
+       {"250 " + controls},
+       [] {
+         std::string t = "250 q";
+         while (t.size() + 4 <= kSmtpReplyTextMax) t += "\\x01";
+         return t;
+       }()},
+      {"escapes, then a line of one",
+       {"250-" + controls, "250 z"},
+       [] {
+         std::string t = "250 q";
+         while (t.size() + 4 <= kSmtpReplyTextMax) t += "\\x01";
+         return t + " z";
+       }()},
+      {"room for the blank only",
+       {"250-" + std::string(kSmtpReplyTextMax - 5, 'f'), "250 more"},
+       "250 " + std::string(kSmtpReplyTextMax - 5, 'f')},
+      {"room for no escape",
+       {"250-" + std::string(kSmtpReplyTextMax - 7, 'f'), "250 \x01"},
+       "250 " + std::string(kSmtpReplyTextMax - 7, 'f')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSmtpReplyReader reader;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      ASSERT_EQ(reader.Add(c.lines[i]), i + 1 == c.lines.size());
+    EXPECT_EQ(reader.Text(), c.text);
+    EXPECT_LE(reader.Text().size(), kSmtpReplyTextMax);
+  }
+}
+
 }  // namespace
 }  // namespace korvane
