@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "delivery/SmtpReply.h"
 #include "fakes/ScriptedServer.h"
 
 namespace korvane {
@@ -242,6 +243,193 @@ TEST(SmtpMailTest, TheAttachmentNameIsEncodedWhateverItHolds) {
       EXPECT_EQ(line.find('\r'), std::string::npos) << line;
     }
   }
+}
+
+// A server whose replies to the greeting, EHLO, HELO and RCPT are the test's
+// (whole replies, CR LF included). After DATA it keeps the message's lines
+// as they came, their line ends included, in `data`. After a refusal of
+// RCPT it only reads, so that whatever the client still sends shows in
+// Received().
+struct SmtpReplies {
+  std::string greeting = "220 test ESMTP\r\n";
+  std::string ehlo = "250 test\r\n";
+  std::string helo = "250 test\r\n";
+  std::string rcpt = "250 ok\r\n";
+};
+
+ScriptedServer::Script ScriptedSmtp(const SmtpReplies& replies, Lines* data = nullptr) {
+  return [replies, data](ScriptedServer::Peer& peer) {
+    peer.Send(replies.greeting);
+    bool refused = false;
+    for (std::optional<std::string> line = peer.ReadLine(); line; line = peer.ReadLine()) {
+      if (refused) continue;
+      const std::string command = line->substr(0, 4);
+      if (command == "EHLO") {
+        peer.Send(replies.ehlo);
+      } else if (command == "HELO") {
+        peer.Send(replies.helo);
+      } else if (command == "RCPT") {
+        peer.Send(replies.rcpt);
+        refused = replies.rcpt[0] != '2';
+      } else if (command == "DATA") {
+        peer.Send("354 go on\r\n");
+        for (std::optional<std::string> raw = peer.ReadRawLine(); raw; raw = peer.ReadRawLine()) {
+          if (data != nullptr) data->push_back(*raw);
+          if (*raw == ".\r\n" || *raw == ".\n") break;
+        }
+        peer.Send("250 queued\r\n");
+      } else if (command == "QUIT") {
+        peer.Send("221 bye\r\n");
+        peer.WaitForClose();
+        return;
+      } else {
+        peer.Send("250 ok\r\n");
+      }
+    }
+  };
+}
+
+// The commands the client sent, the message's lines and its final "." left
+// out.
+Lines Commands(const Lines& got) {
+  Lines out;
+  bool inData = false;
+  for (const std::string& line : got) {
+    if (!inData) out.push_back(line);
+    if (line == "DATA") inData = true;
+    if (inData && line == ".") inData = false;
+  }
+  return out;
+}
+
+// A reply of several lines is read to its last line, whatever it is the
+// reply to: the next command goes only after it.
+TEST(SmtpMailTest, RepliesOfSeveralLinesAreReadWhole) {
+  const struct {
+    const char* name;
+    SmtpReplies replies;
+  } cases[] = {
+      {"EHLO",
+       {.ehlo = "250-test greets you\r\n250-PIPELINING\r\n250-SIZE 10240000\r\n"
+                "250-8BITMIME\r\n250 HELP\r\n"}},
+      {"greeting", {.greeting = "220-test ESMTP\r\n220-no UCE\r\n220 ready\r\n"}},
+      {"RCPT", {.rcpt = "250-2.1.5 ok\r\n250 2.1.5 recipient <ops@example.test> ok\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp(c.replies));
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ASSERT_TRUE(server.Finished());
+    const Lines commands = Commands(server.Received());
+    ASSERT_EQ(commands.size(), 5u) << ::testing::PrintToString(commands);
+    EXPECT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+    EXPECT_EQ(commands[1], "MAIL FROM:<agent@example.test>");
+    EXPECT_EQ(commands[2], "RCPT TO:<ops@example.test>");
+    EXPECT_EQ(commands[3], "DATA");
+    EXPECT_EQ(commands[4], "QUIT");
+  }
+}
+
+// A server that refuses EHLO is greeted with HELO and the same name; one that
+// refuses both ends the send with its reply to HELO.
+TEST(SmtpMailTest, WhenEhloIsRefusedHeloFollows) {
+  const struct {
+    const char* name;
+    std::string ehlo;
+  } cases[] = {
+      {"not recognised", "502 5.5.2 Error: command not recognized\r\n"},
+      {"several lines", "500-5.5.1 no ESMTP\r\n500 5.5.1 here\r\n"},
+      {"busy", "421 4.3.2 try later\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp({.ehlo = c.ehlo}));
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ASSERT_TRUE(server.Finished());
+    const Lines commands = Commands(server.Received());
+    ASSERT_GE(commands.size(), 3u) << ::testing::PrintToString(commands);
+    ASSERT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+    EXPECT_EQ(commands[1], "HELO " + commands[0].substr(5));
+    EXPECT_EQ(commands[2], "MAIL FROM:<agent@example.test>");
+  }
+
+  ScriptedServer server(ScriptedSmtp({.ehlo = "502 no\r\n", .helo = "550 5.7.1 go away\r\n"}));
+  try {
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ADD_FAILURE() << "sent";
+  } catch (const ESmtpError& e) {
+    EXPECT_NE(e.Message().find("550 5.7.1 go away"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("HELO"), std::string::npos) << e.Message();
+  }
+  ASSERT_TRUE(server.Finished());
+  const Lines got = server.Received();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().rfind("HELO ", 0), 0u) << ::testing::PrintToString(got);
+}
+
+// A refused recipient ends the send: the error quotes the server's reply,
+// harmlessly, and the client sends nothing more, neither the other
+// recipients nor the message.
+TEST(SmtpMailTest, ARefusedRecipientEndsTheSendWithTheServersReply) {
+  const struct {
+    const char* name;
+    std::string rcpt;
+    std::string quoted;
+  } cases[] = {
+      {"one line", "550 5.1.1 <ops@example.test>: Recipient address rejected\r\n",
+       "550 5.1.1 <ops@example.test>: Recipient address rejected"},
+      {"several lines, control characters",
+       "550-5.1.1 no such\x1B[2J user\r\n550 5.1.1 bye\x07\r\n",
+       "550 5.1.1 no such\\x1B[2J user 5.1.1 bye\\x07"},
+      {"a temporary refusal", "451 4.3.0 try later\r\n", "451 4.3.0 try later"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp({.rcpt = c.rcpt}));
+    TMailMessage message = Message();
+    message.To = {"ops@example.test", "night@example.test"};
+    try {
+      SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, message);
+      ADD_FAILURE() << "sent";
+    } catch (const ESmtpError& e) {
+      EXPECT_NE(e.Message().find(c.quoted), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find('\x1B'), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find('\x07'), std::string::npos) << e.Message();
+    }
+    ASSERT_TRUE(server.Finished());
+    const Lines got = server.Received();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "RCPT TO:<ops@example.test>") << ::testing::PrintToString(got);
+  }
+}
+
+// The message's lines travel as the exchange needs them: a line that begins
+// with "." gets a second one (else a line "." would end the message early),
+// and every line ends with CR LF, a line feed alone included.
+TEST(SmtpMailTest, TheMessageLinesAreDotStuffedAndEndWithCrLf) {
+  Lines data;
+  ScriptedServer server(ScriptedSmtp({}, &data));
+  TMailMessage message = Message();
+  message.Attachment.reset();
+  message.Body = ".hidden\nbare line feed\n.\nCR LF\r\n..two\n. blank\r\nlast";
+  SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, message);
+  ASSERT_TRUE(server.Finished());
+
+  const auto at = std::find(data.begin(), data.end(), "..hidden\r\n");
+  ASSERT_NE(at, data.end()) << ::testing::PrintToString(data);
+  const Lines body(at, at + std::min<ptrdiff_t>(7, data.end() - at));
+  EXPECT_EQ(body, (Lines{"..hidden\r\n", "bare line feed\r\n", "..\r\n", "CR LF\r\n", "...two\r\n",
+                         ".. blank\r\n", "last\r\n"}));
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.back(), ".\r\n");
+  for (const std::string& line : data) {
+    SCOPED_TRACE(line);
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    EXPECT_EQ(line.find('\r'), line.size() - 2);
+  }
+  // The message's own "." ends it: nothing of it was taken for a command.
+  EXPECT_EQ(Commands(server.Received()).back(), "QUIT");
 }
 
 }  // namespace
