@@ -185,8 +185,8 @@ TEST(HttpClientTest, TheRequestBytes) {
             "Accept: */*\r\n"
             "SOAPAction: \"urn:x#op\"\r\n"
             "Content-Type: text/xml; charset=utf-8\r\n"
-            "Content-Length: 12\r\n"
             "Connection: close\r\n"
+            "Content-Length: 12\r\n"
             "\r\n"
             "<a/>\r\n\r\n<b/>");
 
@@ -201,8 +201,8 @@ TEST(HttpClientTest, TheRequestBytes) {
             "Accept: */*\r\n"
             "SOAPAction: \"urn:x#op\"\r\n"
             "Content-Type: text/xml; charset=utf-8\r\n"
-            "Content-Length: 12\r\n"
             "Connection: close\r\n"
+            "Content-Length: 12\r\n"
             "\r\n"
             "<a/>\r\n\r\n<b/>");
 
@@ -214,8 +214,8 @@ TEST(HttpClientTest, TheRequestBytes) {
             "POST http://[::1]/ HTTP/1.1\r\n"
             "Host: [::1]\r\n"
             "Accept: */*\r\n"
-            "Content-Length: 0\r\n"
             "Connection: close\r\n"
+            "Content-Length: 0\r\n"
             "\r\n");
 }
 
