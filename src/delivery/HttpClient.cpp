@@ -1,6 +1,7 @@
 #include "delivery/HttpClient.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "base/Convert.h"
@@ -102,15 +103,23 @@ THttpTarget ParseHttpUrl(const std::string& url) {
   target.Authority = url.substr(start, slash == std::string::npos ? slash : slash - start);
   if (target.Authority.find('@') != std::string::npos) throw refused("nom d'utilisateur");
   if (!SplitAuthority(target.Authority, target.Host, target.Port)) throw refused("hôte ou port");
-  target.Path = slash == std::string::npos ? "/" : url.substr(slash);
-  if (target.Path.front() != '/') target.Path.insert(0, "/");
+  // A fragment is the client's own: it never goes into the request line.
+  const size_t fragment = url.find('#', start);
+  target.Path = slash == std::string::npos ? "/" : url.substr(slash, fragment - slash);
+  if (target.Path.empty() || target.Path.front() != '/') target.Path.insert(0, "/");
   return target;
 }
 
 THttpProxy ParseHttpProxy(const std::string& text) {
   std::string_view rest = text;
+  // A scheme stands before any user information, and is made of letters: a
+  // "://" further on belongs to a password.
   const size_t scheme = rest.find("://");
-  if (scheme != std::string_view::npos) {
+  const bool hasScheme =
+      scheme != std::string_view::npos && scheme < rest.find('@') &&
+      std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(scheme),
+                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  if (hasScheme) {
     const std::string_view name = rest.substr(0, scheme);
     if (name != "http" && name != "HTTP")
       throw EHttpError("Proxy non pris en charge (seul un proxy HTTP l'est) : " +

@@ -143,8 +143,9 @@ std::string MessageBytes(const TMailMessage& message) {
   return out;
 }
 
-// The message's lines as the exchange carries them: each ends with CR LF, a
-// line that begins with "." gets a second one, and the final "." follows.
+// The message's lines as the exchange carries them: each ends with CR LF (a
+// CR or LF alone becomes the pair), a line that begins with "." gets a
+// second one, and the final "." follows.
 std::string DataLines(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 64 + 8);
@@ -152,6 +153,13 @@ std::string DataLines(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (lineStart && c == '.') out += '.';
+    // A CR or an LF alone ends a line as well: a server may read it so, and
+    // the standard allows neither alone.
+    if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
+      out += "\r\n";
+      lineStart = true;
+      continue;
+    }
     if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
     out += c;
     lineStart = c == '\n';

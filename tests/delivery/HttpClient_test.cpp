@@ -46,6 +46,9 @@ TEST(HttpClientTest, UrlsThatLeadSomewhere) {
       {"http://[::1]:8080/a", "::1", 8080, "[::1]:8080", "/a"},
       {"http://[fe80::1:2]/", "fe80::1:2", 80, "[fe80::1:2]", "/"},
       {"http://[2001:db8::7]", "2001:db8::7", 80, "[2001:db8::7]", "/"},
+      // A fragment stays with the client: the request line never carries it.
+      {"http://service.test/x?y=1#part", "service.test", 80, "service.test", "/x?y=1"},
+      {"http://service.test#part", "service.test", 80, "service.test", "/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -151,6 +154,9 @@ TEST(HttpClientTest, RefusedProxySettingsNeverShowThePassword) {
       "agent:s3cr3t@proxy.test:3128\r\nX-Evil: 1",
       "agent:s%33cr%33t@[::1:3128",
       "agent:s%33cr%33t@:3128",
+      // A "://" inside the password is no scheme.
+      "agent:s3cr3t://x@proxy.test:port",
+      "agent:pa://s3cr3t@proxy.test:3128/x",
   };
   for (const std::string& text : refused) {
     SCOPED_TRACE(PeerText(text));

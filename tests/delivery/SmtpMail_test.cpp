@@ -411,15 +411,18 @@ TEST(SmtpMailTest, TheMessageLinesAreDotStuffedAndEndWithCrLf) {
   ScriptedServer server(ScriptedSmtp({}, &data));
   TMailMessage message = Message();
   message.Attachment.reset();
-  message.Body = ".hidden\nbare line feed\n.\nCR LF\r\n..two\n. blank\r\nlast";
+  message.Body =
+      ".hidden\nbare line feed\n.\nCR LF\r\n..two\n. blank\r\nbare CR\r.\rRCPT "
+      "TO:<spy@x.test>\r\nlast";
   SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, message);
   ASSERT_TRUE(server.Finished());
 
   const auto at = std::find(data.begin(), data.end(), "..hidden\r\n");
   ASSERT_NE(at, data.end()) << ::testing::PrintToString(data);
-  const Lines body(at, at + std::min<ptrdiff_t>(7, data.end() - at));
+  const Lines body(at, at + std::min<ptrdiff_t>(10, data.end() - at));
   EXPECT_EQ(body, (Lines{"..hidden\r\n", "bare line feed\r\n", "..\r\n", "CR LF\r\n", "...two\r\n",
-                         ".. blank\r\n", "last\r\n"}));
+                         ".. blank\r\n", "bare CR\r\n", "..\r\n", "RCPT TO:<spy@x.test>\r\n",
+                         "last\r\n"}));
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(data.back(), ".\r\n");
   for (const std::string& line : data) {
