@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/Convert.h"
 #include "base/PeerText.h"
 
 namespace korvane {
@@ -37,13 +38,6 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // A Content-Length value: one length, or the same length listed several
@@ -176,8 +170,8 @@ void THttpAnswerReader::OnChunkSize() {
   const std::string_view line = line_;
   size_t i = 0;
   uint64_t size = 0;
-  for (; i < line.size() && HexDigit(line[i]) >= 0; ++i) {
-    size = size * 16 + static_cast<uint64_t>(HexDigit(line[i]));
+  for (; i < line.size() && HexDigitValue(line[i]) >= 0; ++i) {
+    size = size * 16 + static_cast<uint64_t>(HexDigitValue(line[i]));
     if (size > maxBody_ - body_.size())
       throw EHttpAnswerTooLong("corps de plus de " + std::to_string(maxBody_) + " octets");
   }
