@@ -3,6 +3,10 @@
 #   korvane --headless    the shipped executable on a copy of the demo station,
 #                         idle after start-up and its first tick, then again
 #                         after MINUTES more minutes (it ticks once a minute);
+#   korvane --headless    the same on a delivery station: a copy of the demo
+#   (delivery)            station that synchronises with a private reference
+#                         service and forwards every status file by e-mail to
+#                         the SMTP test peer and to that service, every tick;
 #   sleep                 an idle process: the floor of any program;
 #   korvane (window)      the same executable in its window on a private Xvfb
 #                         display, at the same two times, with 60 clicks on Go
@@ -13,6 +17,7 @@
 # PSS divides shared pages among the processes that map them, so it depends
 # on what else runs; RSS does not, and the targets are set on it:
 #   the idle headless agent at most 4 MiB resident, mapping no window library;
+#   the delivery station within 0.5 MiB of the file-checks station;
 #   the windowed agent within 0.5 MiB of the minimal window.
 # Exits 1 when a target is missed.
 #   bash bench/agent_memory.sh [MINUTES]   (default 2; KORVANE_BUILD_DIR picks
@@ -34,6 +39,9 @@ xvfb_pid=""
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in soapservice smtp; do
+    [ -d "$work/peer-$p" ] && bash "$root/tests/peers/$p.sh" stop "$work/peer-$p" >/dev/null 2>&1
+  done
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -73,8 +81,22 @@ backup/nightly.bak 250000 1560
 SAMPLES
 }
 
+# delivery_station DIR: a station as above whose shared configuration also
+# forwards each status file by e-mail and to the service, and whose settings
+# name the service and the e-mail addresses.
+delivery_station() {
+  local dir="$1"
+  station "$dir"
+  sed -i "s|<Korvane>|<Korvane><ResultFileViaEmail SMTPSERVER=\"$KORVANE_SMTP_HOST\" SMTPPORT=\"$KORVANE_SMTP_PORT\"/><ResultFileViaWebService/>|" \
+    "$dir/all_clients.xml"
+  printf '[Delivery]\nConfigServiceHost=%s\nResultMailFrom=korvane@demo.test\nResultMailTo=bb@demo.test\n' \
+    "$KORVANE_SOAP_HOST" >>"$dir/korvane.ini"
+}
+
 # The first tick has run when both status files of the demo are there.
 published() { [ -f "$1/out/demo-fichiers" ] && [ -f "$1/out/demo-station" ]; }
+# On a delivery station they have gone on to the service instead.
+forwarded() { [ "$(ls "$KORVANE_SOAP_DIR/results" 2>/dev/null | wc -l)" -ge 2 ]; }
 
 # mem PID: "RSS PSS" in kB.
 mem() { awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} END {print r, p}' "/proc/$1/smaps_rollup"; }
@@ -85,7 +107,17 @@ echo "preparing: Xvfb, two demo stations (headless, window), the baselines"
 . "$root/tests/gui/xvfb.sh"
 start_xvfb || { echo "no free display for Xvfb" >&2; exit 1; }
 
+for p in soapservice smtp; do
+  bash "$root/tests/peers/$p.sh" start "$work/peer-$p" >"$work/peer-$p.log" 2>&1 ||
+    { echo "the $p peer did not start" >&2; cat "$work/peer-$p.log" >&2; exit 1; }
+  set -a
+  # shellcheck disable=SC1090
+  . "$work/peer-$p/env"
+  set +a
+done
+
 station "$work/headless"
+delivery_station "$work/delivery"
 station "$work/window"
 
 sleep 3600 &
@@ -94,6 +126,9 @@ pids+=("$idle")
 (cd "$work/headless" && exec env -u DISPLAY ./korvane --headless) &
 headless=$!
 pids+=("$headless")
+(cd "$work/delivery" && exec env -u DISPLAY ./korvane --headless) &
+delivery=$!
+pids+=("$delivery")
 (cd "$work/window" && exec ./korvane) &
 windowed=$!
 pids+=("$windowed")
@@ -103,16 +138,19 @@ pids+=("$minimal")
 
 has_window() { xwininfo -root -tree | grep -qF "\"$1"; }
 wait_for 30 published "$work/headless" || { echo "the headless agent published nothing" >&2; exit 1; }
+wait_for 60 forwarded || { echo "the delivery station forwarded nothing" >&2; exit 1; }
 wait_for 30 published "$work/window" || { echo "the windowed agent published nothing" >&2; exit 1; }
 wait_for 30 has_window "Korvane Version" || { echo "the agent's window did not appear" >&2; exit 1; }
 wait_for 30 has_window "FLTK baseline" || { echo "the minimal window did not appear" >&2; exit 1; }
 sleep 2
 
-names=("sleep (idle)" "korvane --headless" "minimal FLTK window" "korvane, window")
-procs=("$idle" "$headless" "$minimal" "$windowed")
+names=("sleep (idle)" "korvane --headless" "minimal FLTK window" "korvane, window"
+  "korvane, delivery")
+procs=("$idle" "$headless" "$minimal" "$windowed" "$delivery")
 declare -A first second
 for i in "${!procs[@]}"; do first[$i]="$(mem "${procs[$i]}")"; done
 headless_libs="$(libs "$headless")"
+delivery_libs="$(libs "$delivery")"
 
 echo "measured after start-up and the first tick; now ${minutes} minute(s) of ticks"
 deadline=$(($(date +%s) + minutes * 60 + 5))
@@ -142,6 +180,8 @@ done
 echo
 echo "shared libraries mapped by korvane --headless: $(wc -l <<<"$headless_libs")"
 echo "  $(tr '\n' ' ' <<<"$headless_libs")"
+echo "shared libraries mapped by the delivery station: $(wc -l <<<"$delivery_libs")"
+echo "  $(tr '\n' ' ' <<<"$delivery_libs")"
 
 missed=0
 read -r h1 _ <<<"${first[1]}"
@@ -149,6 +189,9 @@ read -r h2 _ <<<"${second[1]}"
 worst_headless=$((h1 > h2 ? h1 : h2))
 read -r m2 _ <<<"${second[2]}"
 read -r w2 _ <<<"${second[3]}"
+read -r d1 _ <<<"${first[4]}"
+read -r d2 _ <<<"${second[4]}"
+worst_delivery=$((d1 > d2 ? d1 : d2))
 echo
 if [ "$worst_headless" -le 4096 ]; then
   echo "target met: idle headless agent $(kib "$worst_headless") MiB resident (at most 4)"
@@ -166,6 +209,12 @@ if [ $((w2 - m2)) -le 512 ]; then
   echo "target met: windowed agent $(kib $((w2 - m2))) MiB above the minimal window (at most 0.5)"
 else
   echo "TARGET MISSED: windowed agent $(kib $((w2 - m2))) MiB above the minimal window (at most 0.5)"
+  missed=1
+fi
+if [ $((worst_delivery - worst_headless)) -le 512 ]; then
+  echo "target met: delivery station $(kib $((worst_delivery - worst_headless))) MiB above the file-checks station (at most 0.5)"
+else
+  echo "TARGET MISSED: delivery station $(kib $((worst_delivery - worst_headless))) MiB above the file-checks station (at most 0.5)"
   missed=1
 fi
 exit "$missed"

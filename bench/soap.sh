@@ -107,7 +107,7 @@ for name in all_clients.xml "$host.xml"; do
 done
 
 # curl's requests: each of the agent's, header and body split at the blank
-# line, posted with its SOAPAction, Content-Type and User-Agent; one curl
+# line, posted with its SOAPAction, Content-Type, User-Agent and Connection; one curl
 # process, the next request after the previous one's answer, as the agent.
 header_value() { sed -n "s/^$2: \(.*\)\r\$/\1/Ip" "$1"; }
 curl_cmd="curl -s -S"
@@ -129,6 +129,8 @@ EOF
   curl_cmd+=" -H 'Content-Type: $(header_value "$head" Content-Type)'"
   curl_cmd+=" -H 'SOAPAction: $(header_value "$head" SOAPAction)'"
   curl_cmd+=" -A '$(header_value "$head" User-Agent)'"
+  connection="$(header_value "$head" Connection)"
+  [ -z "$connection" ] || curl_cmd+=" -H 'Connection: $connection'"
   curl_cmd+=" --data-binary '@$body' '$KORVANE_SOAP_URL'"
 done
 

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries that the Windows executable and its tests link --
 # pugixml, FLTK and GoogleTest -- for x86_64-w64-mingw32 with
-# cmake/mingw-w64-x86_64.cmake, as static libraries, and the HTTP and SMTP
-# client library the agent loads at run time (libcurl, as bin/libcurl-4.dll),
-# into a prefix outside the source tree:
+# cmake/mingw-w64-x86_64.cmake, as static libraries, into a prefix outside
+# the source tree:
 #   ${KORVANE_WIN_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane/windows-deps}/<key>
 # The key is a digest of everything the result depends on: this script, the
 # toolchain file, the versions of the cross compiler, of CMake and of
@@ -17,15 +16,6 @@
 # upstream tarball the mirror serves. Only the upstream tarball (.orig) of each
 # is used: Debian's changes to them concern the Linux packaging. GoogleTest is
 # built from /usr/src/googletest (package googletest).
-#
-# libcurl comes from the release's source package too, its upstream tarball
-# with the patches of Debian's series applied (they carry the security fixes
-# of the release's libcurl, which the Linux build loads), except the two that
-# only rename the Linux library for its GnuTLS and NSS flavours. It is built as
-# a DLL with Windows' own TLS (Schannel) and only HTTP(S) and SMTP(S): no other
-# protocol, no compression, IDN, HTTP/2, public-suffix or SSH library. The GCC
-# run-time is linked in (cmake/mingw-w64-x86_64.cmake), so that the DLL needs
-# system DLLs alone.
 #
 # The prefix is printed on standard output; progress goes to standard error.
 #   bash scripts/windows-deps.sh                 # install packages, build if needed
@@ -130,8 +120,6 @@ source_tarball() {
 orig_tarball() { source_tarball orig "$@"; }
 pugixml_src="$(orig_tarball pugixml "$release")"
 fltk_src="$(orig_tarball fltk1.3 "$fltk_suite")"
-curl_src="$(orig_tarball curl "$release")"
-curl_debian="$(source_tarball debian curl "$release")"
 gtest_dir=/usr/src/googletest
 [ -f "${gtest_dir}/CMakeLists.txt" ] || die "${gtest_dir} is missing (package googletest)"
 
@@ -144,8 +132,6 @@ describe() {
     mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest cmake
   echo "pugixml ${pugixml_src#* }"
   echo "fltk ${fltk_src#* }"
-  echo "curl ${curl_src#* }"
-  echo "curl-debian ${curl_debian#* }"
 }
 description="$(describe)"
 key="$(sha256sum <<<"$description" | cut -c1-16)"
@@ -168,7 +154,7 @@ if [ -f "$stamp" ]; then
 fi
 
 # --- Build -------------------------------------------------------------------
-say "building pugixml, FLTK, GoogleTest and libcurl for Windows into ${prefix}"
+say "building pugixml, FLTK and GoogleTest for Windows into ${prefix}"
 rm -rf "$prefix"
 work="$(mktemp -d "${cache_root}/work.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -227,30 +213,6 @@ build fltk "${work}/fltk" \
 
 # Windows threads instead of winpthread inside GoogleTest.
 build googletest "$gtest_dir" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
-
-unpack "$(fetch "$curl_src")" "${work}/curl"
-tar -xf "$(fetch "$curl_debian")" -C "${work}/curl" debian/patches
-while read -r patch_name _; do
-  case "$patch_name" in
-    '' | '#'* | 90_gnutls.patch | 99_nss.patch) continue ;;
-  esac
-  patch -d "${work}/curl" -p1 -s --no-backup-if-mismatch \
-    <"${work}/curl/debian/patches/${patch_name}" >&2 || die "libcurl: ${patch_name} does not apply"
-done <"${work}/curl/debian/patches/series"
-
-# A shared library (the agent loads it by name), libcurl-4.dll as MinGW names
-# it; the curl program, its tests and its manual are not built.
-build curl "${work}/curl" -DBUILD_SHARED_LIBS=ON -DLIBCURL_OUTPUT_NAME=libcurl-4 \
-  -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
-  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
-  -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
-  -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
-  -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_FILE=ON -DCURL_DISABLE_FTP=ON \
-  -DCURL_DISABLE_GOPHER=ON -DCURL_DISABLE_IMAP=ON -DCURL_DISABLE_LDAP=ON \
-  -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_MQTT=ON -DCURL_DISABLE_POP3=ON \
-  -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_SMB=ON -DCURL_DISABLE_TELNET=ON \
-  -DCURL_DISABLE_TFTP=ON
-x86_64-w64-mingw32-strip --strip-unneeded "${prefix}/bin/libcurl-4.dll"
 
 printf '%s\n' "$description" >"$stamp"
 say "ready in ${prefix} ($((SECONDS - started)) s)"

@@ -14,7 +14,7 @@ TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string
   auto circuit = std::make_shared<TServiceCircuit>();
   return [settings, waits, circuit, &run]() -> std::unique_ptr<IKorvane_ConfigChecker> {
     circuit->Enter(run.RunTime);
-    return std::make_unique<TKorvaneConfigService>(settings, waits, CurlLibrary(), circuit);
+    return std::make_unique<TKorvaneConfigService>(settings, waits, circuit);
   };
 }
 

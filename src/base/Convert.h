@@ -23,4 +23,10 @@ bool TryDigitsToUInt32(std::string_view text, uint32_t& out);
 
 std::string Trim(std::string_view text);  // drops blanks and control characters at both ends
 
+// The value of a hexadecimal digit of either case, or -1 for another character.
+int HexDigitValue(char c);
+
+// The bytes in base64 (RFC 4648), on one line, padded with "=".
+std::string Base64(std::string_view bytes);
+
 }  // namespace korvane

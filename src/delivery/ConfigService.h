@@ -1,5 +1,5 @@
 // The client of the configuration service: each operation one HTTP POST to
-// the service's endpoint through the run-time-loaded HTTP library, with the
+// the service's endpoint over the agent's own HTTP client, with the
 // agent text as User-Agent, the station's proxy, and bounded waits.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/DateTime.h"
-#include "delivery/CurlLibrary.h"
 #include "delivery/SoapWire.h"
 #include "delivery/uKorvane_ConfigCheckerIntf.h"
 
@@ -39,7 +38,6 @@ class TKorvaneConfigService : public IKorvane_ConfigChecker {
   // With a circuit, the client gives up at once while it is broken and breaks
   // it when a call could not reach the service (see TServiceCircuit).
   explicit TKorvaneConfigService(TConfigServiceSettings settings, TSoapTimeouts timeouts = {},
-                                 TCurlLibrary& library = CurlLibrary(),
                                  std::shared_ptr<TServiceCircuit> circuit = nullptr);
 
   bool isConfigFileAvailable(const std::string& Filename) override;
@@ -59,7 +57,6 @@ class TKorvaneConfigService : public IKorvane_ConfigChecker {
 
   TConfigServiceSettings settings_;
   TSoapTimeouts timeouts_;
-  TCurlLibrary& library_;
   std::shared_ptr<TServiceCircuit> circuit_;
 };
 

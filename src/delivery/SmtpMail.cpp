@@ -3,39 +3,17 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/PeerText.h"
 #include "base/Win1252.h"
-#include "delivery/CurlLibrary.h"
+#include "delivery/SmtpReply.h"
 #include "platform/Deadline.h"
+#include "platform/Socket.h"
+#include "platform/Station.h"
 
 namespace korvane {
 namespace {
-
-// A failed SMTP exchange; the message is the client library's text.
-class ESmtpError : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const override { return "ESmtpError"; }
-};
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (n > 1) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (n > 2) v |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += n > 1 ? kDigits[(v >> 6) & 63] : '=';
-    out += n > 2 ? kDigits[v & 63] : '=';
-  }
-  return out;
-}
 
 // An attachment's name is quoted as it is up to this length, which keeps its
 // header line far below the 998 bytes a line of a message may hold.
@@ -68,33 +46,6 @@ bool IsPlainAscii(std::string_view text) {
   }
   return true;
 }
-
-// The MIME tree of one message, freed when the object goes.
-class TCurlMime {
- public:
-  TCurlMime(const TCurlApi& api, CURL* handle) : api_(api), mime_(api.mime_init(handle)) {
-    if (mime_ == nullptr) throw ECurlLibraryError("curl_mime_init : échec");
-  }
-  ~TCurlMime() { api_.mime_free(mime_); }
-  TCurlMime(const TCurlMime&) = delete;
-  TCurlMime& operator=(const TCurlMime&) = delete;
-
-  curl_mimepart* AddPart(std::string_view bytes, const char* type) {
-    curl_mimepart* part = api_.mime_addpart(mime_);
-    if (part == nullptr) throw ECurlLibraryError("curl_mime_addpart : échec");
-    Check(api_.mime_data(part, bytes.data(), bytes.size()));
-    Check(api_.mime_type(part, type));
-    return part;
-  }
-  void Check(CURLcode code) const {
-    if (code != CURLE_OK) throw ECurlLibraryError(api_.easy_strerror(code));
-  }
-  curl_mime* Get() const { return mime_; }
-
- private:
-  const TCurlApi& api_;
-  curl_mime* mime_;
-};
 
 // The header lines that name an attachment `fileName` (Windows-1252).
 std::vector<std::string> AttachmentDisposition(std::string fileName) {
@@ -143,30 +94,184 @@ void CheckHost(const std::string& host) {
     throw ESmtpError("Serveur SMTP refusé (" + fault + "): \"" + PeerText(host) + "\"");
 }
 
-// The end of the whole exchange. The client library's own bound on the
-// transfer does not cover the waits for the replies to the final dot and to
-// QUIT; its progress calls, about once a second while it waits, do, and end
-// the exchange past this point.
-struct TExchangeDeadline {
-  platform::SteadyClock::time_point At;
-  bool Passed = false;
+// Base64 lines of a part hold 76 characters, as MIME asks.
+constexpr size_t kBase64LineLength = 76;
+
+std::string Base64Lines(std::string_view bytes) {
+  const std::string all = Base64(bytes);
+  std::string out;
+  out.reserve(all.size() + all.size() / kBase64LineLength * 2 + 2);
+  for (size_t i = 0; i < all.size(); i += kBase64LineLength) {
+    out.append(all, i, kBase64LineLength);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// A boundary that no text of the message holds: a line of "-" then digits
+// that change with every message.
+std::string BoundaryFor(const TMailMessage& message) {
+  static unsigned counter = 0;
+  for (;;) {
+    const auto ticks = platform::SteadyClock::now().time_since_epoch().count();
+    std::string boundary =
+        "------------------------" + std::to_string(ticks) + "." + std::to_string(++counter);
+    if (message.Body.find(boundary) == std::string::npos) return boundary;
+  }
+}
+
+// The message as it travels after DATA, before its lines are made safe for
+// the exchange: the header, a text part and the attached file in base64.
+std::string MessageBytes(const TMailMessage& message) {
+  std::string toHeader;
+  for (const std::string& to : message.To) toHeader += (toHeader.empty() ? "" : ", ") + to;
+  const std::string boundary = BoundaryFor(message);
+  std::string out = "From: " + message.From + "\r\nTo: " + toHeader +
+                    "\r\nSubject: " + HeaderText(message.Subject) +
+                    "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" +
+                    boundary + "\"\r\n\r\n";
+  out += "--" + boundary + "\r\nContent-Type: text/plain; charset=windows-1252\r\n\r\n";
+  out += message.Body + "\r\n";
+  if (message.Attachment) {
+    out += "--" + boundary + "\r\nContent-Type: application/octet-stream\r\n";
+    for (const std::string& line : AttachmentDisposition(message.Attachment->FileName))
+      out += line + "\r\n";
+    out += "Content-Transfer-Encoding: base64\r\n\r\n";
+    out += Base64Lines(message.Attachment->Bytes);
+  }
+  out += "--" + boundary + "--\r\n";
+  return out;
+}
+
+// The message's lines as the exchange carries them: each ends with CR LF (a
+// CR or LF alone becomes the pair), a line that begins with "." gets a
+// second one, and the final "." follows.
+std::string DataLines(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 64 + 8);
+  bool lineStart = true;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (lineStart && c == '.') out += '.';
+    // A CR or an LF alone ends a line as well: a server may read it so, and
+    // the standard allows neither alone.
+    if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
+      out += "\r\n";
+      lineStart = true;
+      continue;
+    }
+    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    out += c;
+    lineStart = c == '\n';
+  }
+  if (!lineStart) out += "\r\n";
+  out += ".\r\n";
+  return out;
+}
+
+// The name the agent gives itself in its greeting: the station's, when it
+// can stand in a command.
+std::string GreetingName() {
+  const std::string name = platform::Station().ComputerName();
+  if (name.empty() || !Fault(name, "<>@").empty()) return "localhost";
+  return name;
+}
+
+// One exchange with the server, on a connection of its own; every wait, the
+// connection's included, ends at the bound of the whole exchange.
+class TSmtpExchange {
+ public:
+  explicit TSmtpExchange(const TSmtpServer& server)
+      : server_(server),
+        deadline_(platform::DeadlineIn(static_cast<int>(server.WholeSendTimeoutMs))) {}
+
+  void Connect() {
+    const int connectMs =
+        std::min(platform::MillisecondsLeft(deadline_), static_cast<int>(server_.ConnectTimeoutMs));
+    const auto connected = platform::DeadlineIn(connectMs);
+    try {
+      const std::vector<platform::IpAddress> addresses =
+          platform::ResolveHost(Unbracketed(server_.Host), platform::MillisecondsLeft(connected));
+      connection_.Connect(server_.Host, addresses, static_cast<uint16_t>(server_.Port),
+                          platform::MillisecondsLeft(connected));
+    } catch (const platform::ESocketError& e) {
+      throw ESmtpError(e.Message());
+    }
+    Expect("(accueil)", 2);
+  }
+
+  // Sends `command` and reads its reply; true when the reply's code begins
+  // with `expected`.
+  bool Ask(const std::string& command, int expected) {
+    Send(command + "\r\n");
+    return Read().Code() / 100 == expected;
+  }
+  void Require(const std::string& command, int expected) {
+    Send(command + "\r\n");
+    Expect(command, expected);
+  }
+  void SendData(std::string_view lines) {
+    Send(lines);
+    Expect("(fin du message)", 2);
+  }
+  // QUIT within the bound; the message is already accepted, so a server that
+  // does not answer it costs nothing more than the bound.
+  void Quit() {
+    try {
+      Send("QUIT\r\n");
+      (void)Read();
+    } catch (const Exception&) {
+    }
+    connection_.Close();
+  }
+
+ private:
+  static std::string Unbracketed(const std::string& host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+      return host.substr(1, host.size() - 2);
+    return host;
+  }
+
+  ESmtpError TimedOut() const {
+    return ESmtpError("Échange SMTP abandonné: il a dépassé " +
+                      std::to_string(server_.WholeSendTimeoutMs) + " ms");
+  }
+
+  void Send(std::string_view bytes) {
+    if (platform::MillisecondsLeft(deadline_) == 0) throw TimedOut();
+    try {
+      connection_.Send(bytes, platform::MillisecondsLeft(deadline_));
+    } catch (const platform::ESocketError& e) {
+      throw ESmtpError(e.Message());
+    }
+  }
+
+  TSmtpReplyReader Read() {
+    TSmtpReplyReader reply;
+    try {
+      while (!reply.Add(
+          connection_.ReadLine(platform::MillisecondsLeft(deadline_), kSmtpReplyLineMax))) {
+      }
+    } catch (const platform::EReadTimeout&) {
+      throw TimedOut();
+    } catch (const platform::ESocketError& e) {
+      throw ESmtpError(e.Message());
+    }
+    return reply;
+  }
+
+  void Expect(const std::string& step, int expected) {
+    const TSmtpReplyReader reply = Read();
+    if (reply.Code() / 100 != expected)
+      throw ESmtpError("Réponse SMTP à " + PeerText(step) + " : " + reply.Text());
+  }
+
+  const TSmtpServer& server_;
+  platform::SteadyClock::time_point deadline_;
+  platform::TcpConnection connection_;
 };
 
-int StopPastDeadline(void* deadline, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& d = *static_cast<TExchangeDeadline*>(deadline);
-  if (platform::SteadyClock::now() < d.At) return 0;
-  d.Passed = true;
-  return 1;
-}
-
 }  // namespace
-
-std::string SmtpUrl(const std::string& host, int port) {
-  const bool bracketed = !host.empty() && host.front() == '[';
-  const std::string name =
-      host.find(':') != std::string::npos && !bracketed ? "[" + host + "]" : host;
-  return "smtp://" + name + ":" + std::to_string(port);
-}
 
 std::string MailAddressFault(std::string_view address) {
   return Fault(address, "<>");
@@ -198,61 +303,17 @@ void SendMailSmtp(const TSmtpServer& server, const TMailMessage& message) {
   CheckAddress(message.From);
   for (const std::string& to : message.To) CheckAddress(to);
 
-  // Outlives the handle: its clean-up may still call the progress function.
-  TExchangeDeadline deadline{platform::DeadlineIn(static_cast<int>(server.WholeSendTimeoutMs))};
-  TCurlEasy easy;
-  const TCurlApi& api = easy.Api();
-  easy.SetOpt(CURLOPT_URL, SmtpUrl(server.Host, server.Port).c_str());
-  easy.SetOpt(CURLOPT_CONNECTTIMEOUT_MS, server.ConnectTimeoutMs);
-  easy.SetOpt(CURLOPT_TIMEOUT_MS, server.WholeSendTimeoutMs);
-  // The wait for each reply, counted from its command, in whole seconds.
-  easy.SetOpt(CURLOPT_SERVER_RESPONSE_TIMEOUT, (server.WholeSendTimeoutMs + 999) / 1000);
-  easy.SetOpt(CURLOPT_XFERINFOFUNCTION, &StopPastDeadline);
-  easy.SetOpt(CURLOPT_XFERINFODATA, static_cast<void*>(&deadline));
-  easy.SetOpt(CURLOPT_NOPROGRESS, 0L);
-  // The connection ends with the transfer (QUIT and its reply inside the
-  // bound), rather than when the handle goes, where nothing bounds the wait.
-  easy.SetOpt(CURLOPT_FORBID_REUSE, 1L);
-  easy.SetOpt(CURLOPT_NOSIGNAL, 1L);
-  // The proxy settings of the environment are for the configuration service.
-  easy.SetOpt(CURLOPT_NOPROXY, "*");
-  easy.SetOpt(CURLOPT_MAIL_FROM, ("<" + message.From + ">").c_str());
+  const std::string data = DataLines(MessageBytes(message));
 
-  TCurlSlist recipients(api);
-  std::string toHeader;
-  for (const std::string& to : message.To) {
-    recipients.Append("<" + to + ">");
-    toHeader += (toHeader.empty() ? "" : ", ") + to;
-  }
-  easy.SetOpt(CURLOPT_MAIL_RCPT, recipients.Get());
-
-  TCurlSlist headers(api);
-  headers.Append("From: " + message.From);
-  headers.Append("To: " + toHeader);
-  headers.Append("Subject: " + HeaderText(message.Subject));
-  easy.SetOpt(CURLOPT_HTTPHEADER, headers.Get());
-
-  TCurlMime mime(api, easy.Handle());
-  mime.AddPart(message.Body, "text/plain; charset=windows-1252");
-  if (message.Attachment) {
-    curl_mimepart* part = mime.AddPart(message.Attachment->Bytes, "application/octet-stream");
-    // Not the library's own file name header, which writes a line break of
-    // the name as it is.
-    TCurlSlist disposition(api);
-    for (const std::string& line : AttachmentDisposition(message.Attachment->FileName))
-      disposition.Append(line);
-    const CURLcode rc = api.mime_headers(part, disposition.Get(), 1);
-    if (rc == CURLE_OK) (void)disposition.Release();  // the part owns it now
-    mime.Check(rc);
-    mime.Check(api.mime_encoder(part, "base64"));
-  }
-  easy.SetOpt(CURLOPT_MIMEPOST, mime.Get());
-
-  const CURLcode rc = easy.Perform();
-  if (rc == CURLE_ABORTED_BY_CALLBACK && deadline.Passed)
-    throw ESmtpError("Échange SMTP abandonné: il a dépassé " +
-                     std::to_string(server.WholeSendTimeoutMs) + " ms");
-  if (rc != CURLE_OK) throw ESmtpError(easy.ErrorText(rc));
+  TSmtpExchange smtp(server);
+  smtp.Connect();
+  const std::string name = GreetingName();
+  if (!smtp.Ask("EHLO " + name, 2)) smtp.Require("HELO " + name, 2);
+  smtp.Require("MAIL FROM:<" + message.From + ">", 2);
+  for (const std::string& to : message.To) smtp.Require("RCPT TO:<" + to + ">", 2);
+  smtp.Require("DATA", 3);
+  smtp.SendData(data);
+  smtp.Quit();
 }
 
 }  // namespace korvane

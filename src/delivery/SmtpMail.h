@@ -1,5 +1,5 @@
 // One e-mail with at most one attached file, sent over SMTP without
-// authentication or encryption, through the run-time loaded client library.
+// authentication or encryption, over the agent's own sockets.
 #pragma once
 
 #include <functional>
@@ -37,13 +37,8 @@ struct TMailMessage {
   std::optional<TMailAttachment> Attachment;
 };
 
-// The transfer URL of an SMTP server: "smtp://" host ":" port. A host with a
-// ":" is an IPv6 address, written between brackets ("smtp://[::1]:25") unless
-// it already is.
-std::string SmtpUrl(const std::string& host, int port);
-
-// Sends the message; raises an error whose message is the client library's
-// text for the failure (the library itself missing included). A host or an
+// Sends the message; raises ESmtpError (delivery/SmtpReply.h) telling what
+// failed: the connection, the server's reply quoted, or the bound passed. A host or an
 // address that would alter the URL, the commands or the header (see
 // MailAddressFault) is refused before any connection. The attachment's name
 // is written into its header safely whatever it holds: quoted when it is

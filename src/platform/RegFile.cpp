@@ -36,19 +36,12 @@ bool ReadQuoted(std::string_view s, size_t& pos, std::string& out) {
   return false;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "41,00,42,00" (the data of a hex(2) value) -> its text, up to the terminating
 // NUL; version 5 exports hold UTF-16 LE there, REGEDIT4 ones ANSI bytes.
 std::string HexText(std::string_view hex, bool unicode) {
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); ++i) {
-    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    const int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
     if (hi < 0 || lo < 0) continue;
     bytes += static_cast<char>(hi * 16 + lo);
     ++i;

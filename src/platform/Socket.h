@@ -102,6 +102,14 @@ class TcpConnection {
   // since what the peer sends next can no longer be matched to a request.
   std::string ReadLine(int timeoutMs, size_t maxLength);
 
+  // The bytes that have come from the peer and were not handed out yet, at
+  // most `maxBytes` (at least 1) of them, waiting at most `timeoutMs`
+  // milliseconds for the first of them. Empty when the peer closed the
+  // connection in good order (an answer that ends with its connection); the
+  // connection is then closed. Raises EReadTimeout or ESocketError as
+  // ReadLine does, closing the connection too.
+  std::string Receive(int timeoutMs, size_t maxBytes);
+
   // Closes the connection without a word to the peer; does nothing when none
   // is open.
   void Close();

@@ -85,6 +85,14 @@ LineBuffer::Take LineBuffer::TakeLine(size_t maxLength, std::string& line) {
   return Take::Line;
 }
 
+std::string LineBuffer::TakeBytes(size_t maxBytes) {
+  const size_t n = std::min(maxBytes, buffer_.size());
+  std::string bytes = buffer_.substr(0, n);
+  buffer_.erase(0, n);
+  scanned_ = 0;
+  return bytes;
+}
+
 EConnectTimeout ConnectTimedOut(const std::string& endpoint, int timeoutMs) {
   return EConnectTimeout("Pas de connexion à " + endpoint + " en " + std::to_string(timeoutMs) +
                          " ms");

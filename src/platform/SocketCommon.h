@@ -47,6 +47,9 @@ class LineBuffer {
   // and holds at most `maxLength` bytes. TooLong as soon as the line under way
   // is known to be longer, even before its end has come.
   Take TakeLine(size_t maxLength, std::string& line);
+  // Up to `maxBytes` of the bytes received, taken out of the buffer.
+  std::string TakeBytes(size_t maxBytes);
+  [[nodiscard]] bool Empty() const { return buffer_.empty(); }
   void Append(const char* bytes, size_t size) { buffer_.append(bytes, size); }
   void Clear() {
     buffer_.clear();

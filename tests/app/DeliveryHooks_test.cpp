@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "StartupFixture.h"
-#include "delivery/CurlReady.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
@@ -132,7 +131,6 @@ TEST_F(DeliveryHooks, TheTimerCycleSynchronisesBothFilesThroughTheHook) {
 // call waits its bound and the others fail at once with its error, each with
 // its own line; the next tick tries the service again.
 TEST_F(DeliveryHooks, AServiceOutOfReachCostsATickOneCallsBound) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts waits;
   waits.ConnectMs = 1000;
@@ -232,7 +230,6 @@ void AcceptingRelay(ScriptedServer::Peer& peer) {
 // recipient left, no e-mail goes out and the status file stays for the Big
 // Brother client.
 TEST_F(DeliveryStartup, AnAddressThatWouldAlterTheCommandsIsRefusedAtStartUp) {
-  KORVANE_NEEDS_CURL();
   const std::string good = "korvane@poste1.test";
   const std::string mailOff = " - envoi des résultats par e-mail désactivé";
   const struct {

@@ -12,71 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "delivery/CurlReady.h"
+#include "delivery/ScriptedService.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
-#include "platform/DynamicLibrary.h"
 
 namespace korvane {
 namespace {
 
-using testkit::ScopedEnv;
-using testkit::ScriptedServer;
-using Lines = std::vector<std::string>;
-
-const std::string kPath = "/bb_ConfigClient/Korvane_WebService.exe/soap/echoservice";
-const std::string kNs = "urn:uKorvane_ConfigCheckerIntf-IKorvane_ConfigChecker";
-
-std::string Answer(const std::string& status, const std::string& contentType,
-                   const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType +
-         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-         body;
-}
-
-std::string ResponseEnvelope(const std::string& op, const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-         "<SOAP-ENV:Body><ns:" +
-         op + "Response xmlns:ns=\"" + kNs + "\">" + inner + "</ns:" + op +
-         "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string BooleanAnswer(const std::string& op, const std::string& value) {
-  return ResponseEnvelope(op, "<return>" + value + "</return>");
-}
-
-const std::string kFault =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
-    "<faultstring>Nom refus\xC3\xA9</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
-    "</SOAP-ENV:Envelope>";
-
-// Reads the request's header into `header`, then sends `reply` and waits for
-// the client to hang up, or hangs up itself.
-ScriptedServer::Script Reply(Lines& header, std::string reply, bool hangUp = false) {
-  return [&header, reply, hangUp](ScriptedServer::Peer& peer) {
-    for (std::optional<std::string> line = peer.ReadLine(); line && !line->empty();
-         line = peer.ReadLine())
-      header.push_back(*line);
-    peer.Send(reply);
-    if (hangUp)
-      peer.Close();
-    else
-      peer.WaitForClose();
-  };
-}
-
-std::string Host(const ScriptedServer& s) {
-  return "127.0.0.1:" + std::to_string(s.Port());
-}
+using namespace testkit;
 
 bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(Reply(header, Answer("200 OK", "text/xml; charset=utf-8",
@@ -100,7 +49,6 @@ TEST(ConfigServiceTest, TheHeaderCarriesTheActionTheTypeAndTheAgentText) {
 }
 
 TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -116,38 +64,26 @@ TEST(ConfigServiceTest, AnUploadIsMultipartRelated) {
   EXPECT_NE(type->find("type=\"text/xml\"; start=\"<"), std::string::npos) << *type;
 }
 
-// Without a proxy setting the environment's proxy variable is followed; a
-// setting sends the call through the proxy it names, whatever the
-// environment says. A proxy sees the whole URL in the request line.
-TEST(ConfigServiceTest, TheProxyOfTheSettingOrElseOfTheEnvironment) {
-  KORVANE_NEEDS_CURL();
+// A proxy setting sends the call through the proxy it names, whatever the
+// station's own configuration says (ConfigServicePosix_test.cpp and
+// ConfigServiceWin32_test.cpp: without a setting). A proxy sees the whole URL
+// in the request line.
+TEST(ConfigServiceTest, TheProxyOfTheSetting) {
   const std::string reply =
       Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "false"));
   const std::string url = "http://service.invalid:8080" + kPath;  // reachable through a proxy only
-  const uint16_t closed = testkit::ClosedPort();
-  struct Case {
-    const char* Name;
-    bool SettingNamesProxy;
-    bool EnvNamesProxy;  // else names a closed port
-  };
-  for (const Case c : {Case{"environment", false, true}, Case{"setting", true, false}}) {
-    Lines header;
-    ScriptedServer proxy(Reply(header, reply));
-    const std::string proxyHost = Host(proxy);
-    ScopedEnv env("http_proxy", c.EnvNamesProxy ? "http://" + proxyHost
-                                                : "http://127.0.0.1:" + std::to_string(closed));
-    ScopedEnv noProxy("no_proxy", nullptr);
-    TKorvaneConfigService service(
-        {"service.invalid:8080", "k/1", c.SettingNamesProxy ? proxyHost : ""});
-    EXPECT_FALSE(service.isConfigFileAvailable("a.xml")) << c.Name;
-    ASSERT_TRUE(proxy.Finished()) << c.Name;
-    ASSERT_FALSE(header.empty()) << c.Name;
-    EXPECT_EQ(header[0], "POST " + url + " HTTP/1.1") << c.Name;
-  }
+  Lines header;
+  ScriptedServer proxy(Reply(header, reply));
+  ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(testkit::ClosedPort()));
+  TKorvaneConfigService service({"service.invalid:8080", "k/1", Host(proxy)});
+  EXPECT_FALSE(service.isConfigFileAvailable("a.xml"));
+  ASSERT_TRUE(proxy.Finished());
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(header[0], "POST " + url + " HTTP/1.1");
+  EXPECT_TRUE(Has(header, "Host: service.invalid:8080"));
 }
 
 TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   struct Case {
     const char* Name;
@@ -184,7 +120,6 @@ TEST(ConfigServiceTest, FaultsAndErrorStatusesReachTheCallerAsTheirKind) {
 }
 
 TEST(ConfigServiceTest, AnAnswerLongerThanTheLimitIsRefused) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   Lines header;
   ScriptedServer server(
@@ -211,7 +146,6 @@ std::string AttachmentAnswer(const std::string& op, const std::string& bytes) {
 // of its body is read, or by the bytes received when it announces none. The
 // default bound keeps a configuration file far larger than real ones.
 TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   const std::string op = "GetClientConfigFileFromServer";
   const std::string type = "multipart/related; boundary=B; start=\"<env>\"";
@@ -262,7 +196,6 @@ TEST(ConfigServiceTest, TheAnswerIsBoundedWhileItArrives) {
 // Parsing what arrived is part of the call and ends within its bound: a
 // multipart answer of a megabyte of delimiters took minutes to refuse.
 TEST(ConfigServiceTest, AHostileAnswerIsRefusedWithinTheCallsBound) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   std::string body = "--B";
   while (body.size() < (1u << 20)) body += "\r\n--B";
@@ -280,7 +213,6 @@ TEST(ConfigServiceTest, AHostileAnswerIsRefusedWithinTheCallsBound) {
 // A date the agent cannot turn into a date is refused by the client; the
 // service's bytes reach the message made harmless.
 TEST(ConfigServiceTest, AServiceDateOutOfRangeOrAControlCharacterInTheAnswerIsRefusedSafely) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   const std::string op = "GetConfigFileServerDateTimeDouble";
   struct Case {
@@ -310,7 +242,6 @@ TEST(ConfigServiceTest, AServiceDateOutOfRangeOrAControlCharacterInTheAnswerIsRe
 // A service that takes the call and never answers, and a host that never
 // takes the connection, end the call after the time-outs given.
 TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts shortWaits;
   shortWaits.ConnectMs = 500;
@@ -338,7 +269,6 @@ TEST(ConfigServiceTest, NoCallOutlastsItsTimeouts) {
 // server. An answer, even an error status or a fault, breaks nothing. The
 // next tick reaches the service again.
 TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTick) {
-  KORVANE_NEEDS_CURL();
   ScopedEnv noProxy("http_proxy", nullptr);
   TSoapTimeouts waits;
   waits.ConnectMs = 500;
@@ -369,7 +299,7 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
               : Reply(header, c.Reply));
       const std::string host =
           c.Refused ? "127.0.0.1:" + std::to_string(testkit::ClosedPort()) : Host(server);
-      TKorvaneConfigService service({host, "k/1", ""}, waits, CurlLibrary(), circuit);
+      TKorvaneConfigService service({host, "k/1", ""}, waits, circuit);
       try {
         service.isConfigFileAvailable("a.xml");
         ADD_FAILURE() << "answered";
@@ -382,7 +312,7 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
     Lines header;
     ScriptedServer answering(Reply(
         header, Answer("200 OK", "text/xml", BooleanAnswer("isConfigFileAvailable", "true"))));
-    TKorvaneConfigService next({Host(answering), "k/1", ""}, waits, CurlLibrary(), circuit);
+    TKorvaneConfigService next({Host(answering), "k/1", ""}, waits, circuit);
     if (c.Breaks) {
       for (int call = 0; call < 2; ++call) {
         circuit->Enter(tick);  // the same tick goes on
@@ -401,18 +331,6 @@ TEST(ConfigServiceTest, OnlyACallThatCouldNotReachTheServiceEndsTheCallsOfItsTic
     }
     EXPECT_TRUE(next.isConfigFileAvailable("a.xml"));
   }
-}
-
-TEST(ConfigServiceTest, AMissingLibraryIsAnHttpErrorOfEveryCall) {
-  TCurlLibrary missing({platform::ModuleFileName("korvane_no_such_curl")});
-  TKorvaneConfigService service({"127.0.0.1:1", "k/1", ""}, {}, missing);
-  try {
-    service.SendResultFileToServer("r.txt", TSOAPAttachment{"x"});
-    FAIL() << "no error";
-  } catch (const ESOAPHTTPException& e) {
-    EXPECT_NE(e.Message().find("libcurl introuvable"), std::string::npos) << e.Message();
-  }
-  EXPECT_THROW(service.isConfigFileAvailable("a.xml"), ESOAPHTTPException);
 }
 
 TEST(ConfigServiceTest, TheServiceIsBoundToTheHostsEndpoint) {

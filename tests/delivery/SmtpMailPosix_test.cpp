@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "delivery/CurlReady.h"
 #include "delivery/SmtpMail.h"
 
 namespace korvane {
@@ -97,7 +96,6 @@ class Ipv6SmtpServer {
 };
 
 TEST(SmtpMailPosixTest, AnIpv6ServerAddressIsReachedThroughItsBracketedForm) {
-  KORVANE_NEEDS_CURL();
   Ipv6SmtpServer server;
   if (server.Port() == 0) GTEST_SKIP() << "no IPv6 loopback (::1) on this machine";
   TMailMessage message;

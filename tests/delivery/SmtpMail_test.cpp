@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/CurlReady.h"
+#include "delivery/SmtpReply.h"
 #include "fakes/ScriptedServer.h"
 
 namespace korvane {
@@ -62,27 +62,10 @@ bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(SmtpMailTest, TheTransferUrlWritesAnIpv6AddressBetweenBrackets) {
-  struct Case {
-    const char* Host;
-    int Port;
-    const char* Url;
-  };
-  const Case cases[] = {
-      {"relay.example.test", 25, "smtp://relay.example.test:25"},
-      {"192.0.2.7", 2525, "smtp://192.0.2.7:2525"},
-      {"::1", 25, "smtp://[::1]:25"},
-      {"2001:db8::25", 587, "smtp://[2001:db8::25]:587"},
-      {"[::1]", 25, "smtp://[::1]:25"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SmtpUrl(c.Host, c.Port), c.Url) << c.Host;
-}
-
 // On every system, through the client library the build ships: the envelope,
 // the header, the body and the one attachment reach the server, and no log-in
 // is ever tried.
 TEST(SmtpMailTest, OneMessageWithItsAttachmentAndNoLogIn) {
-  KORVANE_NEEDS_CURL();
   ScriptedServer server(Smtp());
   TMailMessage message;
   message.From = "agent@example.test";
@@ -111,7 +94,6 @@ TEST(SmtpMailTest, OneMessageWithItsAttachmentAndNoLogIn) {
 // A server that takes the connection and never greets is given up at the
 // bound of the whole exchange, with the client library's text.
 TEST(SmtpMailTest, ASilentServerIsGivenUpAtTheBound) {
-  KORVANE_NEEDS_CURL();
   ScriptedServer server([](ScriptedServer::Peer& peer) { peer.WaitForClose(); });
   TSmtpServer smtp{"127.0.0.1", server.Port()};
   smtp.WholeSendTimeoutMs = 800;
@@ -135,7 +117,6 @@ TMailMessage Message() {
 // exchange: also while the reply to the message's final dot or to QUIT is
 // awaited, which the client library otherwise waits for minutes.
 TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchange) {
-  KORVANE_NEEDS_CURL();
   constexpr long kBoundMs = 1500;
   const struct {
     const char* silentAt;
@@ -167,7 +148,6 @@ TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchang
 // parameters), or a host that would add a user name or a path to the server's
 // URL, is refused before any connection is made.
 TEST(SmtpMailTest, AnAddressOrHostThatWouldAlterTheCommandsNeverReachesTheWire) {
-  KORVANE_NEEDS_CURL();
   const std::string ok = "ops@example.test";
   const std::string from = "agent@example.test";
   const struct {
@@ -223,7 +203,6 @@ Lines DispositionLines(const Lines& got) {
 // name quoted, any other encoded (RFC 2231: UTF-8, in pieces on lines of their
 // own), a control character as "_". Nothing in it can start a header line.
 TEST(SmtpMailTest, TheAttachmentNameIsEncodedWhateverItHolds) {
-  KORVANE_NEEDS_CURL();
   std::string accents;
   for (int i = 0; i < 30; ++i) accents += "\xE9";  // 60 bytes of UTF-8, 180 encoded
   const struct {
@@ -264,6 +243,196 @@ TEST(SmtpMailTest, TheAttachmentNameIsEncodedWhateverItHolds) {
       EXPECT_EQ(line.find('\r'), std::string::npos) << line;
     }
   }
+}
+
+// A server whose replies to the greeting, EHLO, HELO and RCPT are the test's
+// (whole replies, CR LF included). After DATA it keeps the message's lines
+// as they came, their line ends included, in `data`. After a refusal of
+// RCPT it only reads, so that whatever the client still sends shows in
+// Received().
+struct SmtpReplies {
+  std::string greeting = "220 test ESMTP\r\n";
+  std::string ehlo = "250 test\r\n";
+  std::string helo = "250 test\r\n";
+  std::string rcpt = "250 ok\r\n";
+};
+
+ScriptedServer::Script ScriptedSmtp(const SmtpReplies& replies, Lines* data = nullptr) {
+  return [replies, data](ScriptedServer::Peer& peer) {
+    peer.Send(replies.greeting);
+    bool refused = false;
+    for (std::optional<std::string> line = peer.ReadLine(); line; line = peer.ReadLine()) {
+      if (refused) continue;
+      const std::string command = line->substr(0, 4);
+      if (command == "EHLO") {
+        peer.Send(replies.ehlo);
+      } else if (command == "HELO") {
+        peer.Send(replies.helo);
+      } else if (command == "RCPT") {
+        peer.Send(replies.rcpt);
+        refused = replies.rcpt[0] != '2';
+      } else if (command == "DATA") {
+        peer.Send("354 go on\r\n");
+        for (std::optional<std::string> raw = peer.ReadRawLine(); raw; raw = peer.ReadRawLine()) {
+          if (data != nullptr) data->push_back(*raw);
+          if (*raw == ".\r\n" || *raw == ".\n") break;
+        }
+        peer.Send("250 queued\r\n");
+      } else if (command == "QUIT") {
+        peer.Send("221 bye\r\n");
+        peer.WaitForClose();
+        return;
+      } else {
+        peer.Send("250 ok\r\n");
+      }
+    }
+  };
+}
+
+// The commands the client sent, the message's lines and its final "." left
+// out.
+Lines Commands(const Lines& got) {
+  Lines out;
+  bool inData = false;
+  for (const std::string& line : got) {
+    if (!inData) out.push_back(line);
+    if (line == "DATA") inData = true;
+    if (inData && line == ".") inData = false;
+  }
+  return out;
+}
+
+// A reply of several lines is read to its last line, whatever it is the
+// reply to: the next command goes only after it.
+TEST(SmtpMailTest, RepliesOfSeveralLinesAreReadWhole) {
+  const struct {
+    const char* name;
+    SmtpReplies replies;
+  } cases[] = {
+      {"EHLO",
+       {.ehlo = "250-test greets you\r\n250-PIPELINING\r\n250-SIZE 10240000\r\n"
+                "250-8BITMIME\r\n250 HELP\r\n"}},
+      {"greeting", {.greeting = "220-test ESMTP\r\n220-no UCE\r\n220 ready\r\n"}},
+      {"RCPT", {.rcpt = "250-2.1.5 ok\r\n250 2.1.5 recipient <ops@example.test> ok\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp(c.replies));
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ASSERT_TRUE(server.Finished());
+    const Lines commands = Commands(server.Received());
+    ASSERT_EQ(commands.size(), 5u) << ::testing::PrintToString(commands);
+    EXPECT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+    EXPECT_EQ(commands[1], "MAIL FROM:<agent@example.test>");
+    EXPECT_EQ(commands[2], "RCPT TO:<ops@example.test>");
+    EXPECT_EQ(commands[3], "DATA");
+    EXPECT_EQ(commands[4], "QUIT");
+  }
+}
+
+// A server that refuses EHLO is greeted with HELO and the same name; one that
+// refuses both ends the send with its reply to HELO.
+TEST(SmtpMailTest, WhenEhloIsRefusedHeloFollows) {
+  const struct {
+    const char* name;
+    std::string ehlo;
+  } cases[] = {
+      {"not recognised", "502 5.5.2 Error: command not recognized\r\n"},
+      {"several lines", "500-5.5.1 no ESMTP\r\n500 5.5.1 here\r\n"},
+      {"busy", "421 4.3.2 try later\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp({.ehlo = c.ehlo}));
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ASSERT_TRUE(server.Finished());
+    const Lines commands = Commands(server.Received());
+    ASSERT_GE(commands.size(), 3u) << ::testing::PrintToString(commands);
+    ASSERT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+    EXPECT_EQ(commands[1], "HELO " + commands[0].substr(5));
+    EXPECT_EQ(commands[2], "MAIL FROM:<agent@example.test>");
+  }
+
+  ScriptedServer server(ScriptedSmtp({.ehlo = "502 no\r\n", .helo = "550 5.7.1 go away\r\n"}));
+  try {
+    SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
+    ADD_FAILURE() << "sent";
+  } catch (const ESmtpError& e) {
+    EXPECT_NE(e.Message().find("550 5.7.1 go away"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("HELO"), std::string::npos) << e.Message();
+  }
+  ASSERT_TRUE(server.Finished());
+  const Lines got = server.Received();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().rfind("HELO ", 0), 0u) << ::testing::PrintToString(got);
+}
+
+// A refused recipient ends the send: the error quotes the server's reply,
+// harmlessly, and the client sends nothing more, neither the other
+// recipients nor the message.
+TEST(SmtpMailTest, ARefusedRecipientEndsTheSendWithTheServersReply) {
+  const struct {
+    const char* name;
+    std::string rcpt;
+    std::string quoted;
+  } cases[] = {
+      {"one line", "550 5.1.1 <ops@example.test>: Recipient address rejected\r\n",
+       "550 5.1.1 <ops@example.test>: Recipient address rejected"},
+      {"several lines, control characters",
+       "550-5.1.1 no such\x1B[2J user\r\n550 5.1.1 bye\x07\r\n",
+       "550 5.1.1 no such\\x1B[2J user 5.1.1 bye\\x07"},
+      {"a temporary refusal", "451 4.3.0 try later\r\n", "451 4.3.0 try later"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedSmtp({.rcpt = c.rcpt}));
+    TMailMessage message = Message();
+    message.To = {"ops@example.test", "night@example.test"};
+    try {
+      SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, message);
+      ADD_FAILURE() << "sent";
+    } catch (const ESmtpError& e) {
+      EXPECT_NE(e.Message().find(c.quoted), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find('\x1B'), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find('\x07'), std::string::npos) << e.Message();
+    }
+    ASSERT_TRUE(server.Finished());
+    const Lines got = server.Received();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "RCPT TO:<ops@example.test>") << ::testing::PrintToString(got);
+  }
+}
+
+// The message's lines travel as the exchange needs them: a line that begins
+// with "." gets a second one (else a line "." would end the message early),
+// and every line ends with CR LF, a line feed alone included.
+TEST(SmtpMailTest, TheMessageLinesAreDotStuffedAndEndWithCrLf) {
+  Lines data;
+  ScriptedServer server(ScriptedSmtp({}, &data));
+  TMailMessage message = Message();
+  message.Attachment.reset();
+  message.Body =
+      ".hidden\nbare line feed\n.\nCR LF\r\n..two\n. blank\r\nbare CR\r.\rRCPT "
+      "TO:<spy@x.test>\r\nlast";
+  SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, message);
+  ASSERT_TRUE(server.Finished());
+
+  const auto at = std::find(data.begin(), data.end(), "..hidden\r\n");
+  ASSERT_NE(at, data.end()) << ::testing::PrintToString(data);
+  const Lines body(at, at + std::min<ptrdiff_t>(10, data.end() - at));
+  EXPECT_EQ(body, (Lines{"..hidden\r\n", "bare line feed\r\n", "..\r\n", "CR LF\r\n", "...two\r\n",
+                         ".. blank\r\n", "bare CR\r\n", "..\r\n", "RCPT TO:<spy@x.test>\r\n",
+                         "last\r\n"}));
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.back(), ".\r\n");
+  for (const std::string& line : data) {
+    SCOPED_TRACE(line);
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    EXPECT_EQ(line.find('\r'), line.size() - 2);
+  }
+  // The message's own "." ends it: nothing of it was taken for a command.
+  EXPECT_EQ(Commands(server.Received()).back(), "QUIT");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class ScriptedServer {
     // The client's next line without its CR LF; nothing when the client
     // closed or sent no whole line within 5 s.
     virtual std::optional<std::string> ReadLine() = 0;
+    // The same, the line end kept as the client sent it: CR LF, or a line
+    // feed alone. Received() holds the line without it all the same.
+    virtual std::optional<std::string> ReadRawLine() = 0;
     // Waits (at most 30 s) until the client closes; true when it did.
     virtual bool WaitForClose() = 0;
     // Closes the connection now.

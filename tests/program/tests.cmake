@@ -76,13 +76,6 @@ if(TARGET korvane)
   set_tests_properties(program.FirebirdClientOnDemand PROPERTIES LABELS program TIMEOUT 120)
 endif()
 
-# The HTTP and SMTP client library is not mapped by an agent that has no use for it.
-if(TARGET korvane)
-  add_test(NAME program.CurlLibraryOnDemand
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/curl_on_demand_test.sh $<TARGET_FILE:korvane>)
-  set_tests_properties(program.CurlLibraryOnDemand PROPERTIES LABELS program TIMEOUT 120)
-endif()
-
 # korvane --once with a configuration service and an SMTP server: the shared
 # file comes down, the station's goes up, and every status file reaches both
 # the SMTP server and the service.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -231,6 +232,33 @@ std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
     if (n == 0) {
       Close();
       throw ClosedByPeer(impl_->host);
+    }
+    const int err = errno;
+    if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) continue;
+    Close();
+    throw ReadFailed(impl_->host, ErrnoText(err));
+  }
+}
+
+std::string TcpConnection::Receive(int timeoutMs, size_t maxBytes) {
+  if (!IsConnected()) throw NotConnected();
+  if (maxBytes == 0) maxBytes = 1;
+  if (!impl_->received.Empty()) return impl_->received.TakeBytes(maxBytes);
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string bytes(std::min<size_t>(maxBytes, 16384), '\0');
+  for (;;) {
+    if (!PollUntil(impl_->fd.get(), POLLIN, deadline)) {
+      Close();
+      throw ReadTimedOut(impl_->host, timeoutMs);
+    }
+    const ssize_t n = ::recv(impl_->fd.get(), bytes.data(), bytes.size(), 0);
+    if (n > 0) {
+      bytes.resize(static_cast<size_t>(n));
+      return bytes;
+    }
+    if (n == 0) {
+      Close();
+      return {};
     }
     const int err = errno;
     if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) continue;

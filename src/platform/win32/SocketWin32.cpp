@@ -308,4 +308,31 @@ std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
   }
 }
 
+std::string TcpConnection::Receive(int timeoutMs, size_t maxBytes) {
+  if (!IsConnected()) throw NotConnected();
+  if (maxBytes == 0) maxBytes = 1;
+  if (!impl_->received.Empty()) return impl_->received.TakeBytes(maxBytes);
+  const auto deadline = DeadlineIn(timeoutMs);
+  std::string bytes(std::min<size_t>(maxBytes, 16384), '\0');
+  for (;;) {
+    if (!WaitUntil(impl_->socket.get(), Wait::Read, deadline)) {
+      Close();
+      throw ReadTimedOut(impl_->host, timeoutMs);
+    }
+    const int n = ::recv(impl_->socket.get(), bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (n > 0) {
+      bytes.resize(static_cast<size_t>(n));
+      return bytes;
+    }
+    if (n == 0) {
+      Close();
+      return {};
+    }
+    const int err = ::WSAGetLastError();
+    if (WouldBlock(err) || err == WSAEINTR) continue;
+    Close();
+    throw ReadFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
+  }
+}
+
 }  // namespace korvane::platform

@@ -29,4 +29,25 @@ std::string Recode(std::string_view text, UINT from, UINT to) {
   return out;
 }
 
+std::wstring ToUtf16(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int wide = ::MultiByteToWideChar(kAgentCodePage, 0, text.data(), size, nullptr, 0);
+  if (wide <= 0) return std::wstring();
+  std::wstring utf16(static_cast<size_t>(wide), L'\0');
+  ::MultiByteToWideChar(kAgentCodePage, 0, text.data(), size, utf16.data(), wide);
+  return utf16;
+}
+
+std::string FromUtf16(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int bytes =
+      ::WideCharToMultiByte(kAgentCodePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string out(static_cast<size_t>(bytes), '\0');
+  ::WideCharToMultiByte(kAgentCodePage, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace korvane::platform

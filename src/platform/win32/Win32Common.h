@@ -25,6 +25,11 @@ constexpr UINT kAgentCodePage = 1252;
 // Windows-1252). Text the source code page cannot read passes unchanged.
 std::string Recode(std::string_view text, UINT from, UINT to);
 
+// The agent's text in UTF-16 for the system's wide-character interfaces, and
+// back; a character Windows-1252 lacks becomes its nearest look-alike or "?".
+std::wstring ToUtf16(std::string_view text);
+std::string FromUtf16(std::wstring_view text);
+
 // Sole owner of one handle, released on every path out of the scope that
 // opened it. `kNone` is the value the opening call gives on failure.
 template <BOOL(WINAPI* Release)(HANDLE), intptr_t kNone>

@@ -87,28 +87,8 @@ class PeerWin32 : public ScriptedServer::Peer {
     if (s_ != INVALID_SOCKET) (void)::send(s_, bytes.data(), static_cast<int>(bytes.size()), 0);
   }
 
-  std::optional<std::string> ReadLine() override {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLineWaitMs);
-    for (;;) {
-      const size_t lf = buffer_.find('\n');
-      if (lf != std::string::npos) {
-        std::string line = buffer_.substr(0, lf > 0 && buffer_[lf - 1] == '\r' ? lf - 1 : lf);
-        buffer_.erase(0, lf + 1);
-        std::lock_guard<std::mutex> lock(m_);
-        received_.push_back(line);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (s_ == INVALID_SOCKET || left.count() <= 0 ||
-          !WaitReadable(s_, static_cast<int>(left.count())))
-        return std::nullopt;
-      char chunk[512];
-      const int n = ::recv(s_, chunk, sizeof chunk, 0);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
+  std::optional<std::string> ReadLine() override { return NextLine(false); }
+  std::optional<std::string> ReadRawLine() override { return NextLine(true); }
 
   bool WaitForClose() override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
@@ -126,6 +106,34 @@ class PeerWin32 : public ScriptedServer::Peer {
   }
 
  private:
+  // The next line, with its line end or without it; the line goes into
+  // what the server received without it.
+  std::optional<std::string> NextLine(bool keepEnd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLineWaitMs);
+    for (;;) {
+      const size_t lf = buffer_.find('\n');
+      if (lf != std::string::npos) {
+        const size_t end = lf > 0 && buffer_[lf - 1] == '\r' ? lf - 1 : lf;
+        std::string line = buffer_.substr(0, keepEnd ? lf + 1 : end);
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          received_.push_back(buffer_.substr(0, end));
+        }
+        buffer_.erase(0, lf + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (s_ == INVALID_SOCKET || left.count() <= 0 ||
+          !WaitReadable(s_, static_cast<int>(left.count())))
+        return std::nullopt;
+      char chunk[512];
+      const int n = ::recv(s_, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
   SOCKET s_;
   std::string buffer_;
   std::mutex& m_;

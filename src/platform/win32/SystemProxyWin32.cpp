@@ -1,0 +1,191 @@
+// The current user's Internet settings, read through WinHTTP, the system's own
+// reader of them: the automatic detection (WPAD), an automatic configuration
+// script, else the proxy server set by hand and its exceptions, in that order,
+// as the system's own clients take them.
+//
+// winhttp.dll is loaded from the system folder at the first call, never linked:
+// an agent that never asks for a proxy never maps it. It stays loaded for the
+// life of the process.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/Deadline.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/SystemProxy.h"
+#include "platform/win32/Win32Common.h"
+
+namespace korvane::platform {
+namespace {
+
+struct WinHttpApi {
+  DynamicLibrary library;
+  decltype(&::WinHttpGetIEProxyConfigForCurrentUser) GetIEProxyConfigForCurrentUser = nullptr;
+  decltype(&::WinHttpOpen) Open = nullptr;
+  decltype(&::WinHttpSetTimeouts) SetTimeouts = nullptr;
+  decltype(&::WinHttpGetProxyForUrl) GetProxyForUrl = nullptr;
+  decltype(&::WinHttpCloseHandle) CloseHandle = nullptr;
+};
+
+template <typename F>
+bool Bind(DynamicLibrary& library, F& slot, const char* name) {
+  slot = reinterpret_cast<F>(library.Symbol(name));
+  return slot != nullptr;
+}
+
+// Never freed: a resolution that its caller stopped waiting for may still be
+// running in a thread of its own when the process ends.
+const WinHttpApi* WinHttp() {
+  static const WinHttpApi* const api = []() -> const WinHttpApi* {
+    auto* a = new WinHttpApi;
+    std::string error, opened;
+    a->library = OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, error, opened);
+    if (!a->library.IsOpen()) return nullptr;
+    const bool bound = Bind(a->library, a->GetIEProxyConfigForCurrentUser,
+                            "WinHttpGetIEProxyConfigForCurrentUser") &&
+                       Bind(a->library, a->Open, "WinHttpOpen") &&
+                       Bind(a->library, a->SetTimeouts, "WinHttpSetTimeouts") &&
+                       Bind(a->library, a->GetProxyForUrl, "WinHttpGetProxyForUrl") &&
+                       Bind(a->library, a->CloseHandle, "WinHttpCloseHandle");
+    return bound ? a : nullptr;
+  }();
+  return api;
+}
+
+// A text that WinHTTP allocated for its caller, freed with GlobalFree.
+class GlobalText {
+ public:
+  explicit GlobalText(LPWSTR text) : text_(text) {}
+  ~GlobalText() {
+    if (text_ != nullptr) ::GlobalFree(text_);
+  }
+  GlobalText(const GlobalText&) = delete;
+  GlobalText& operator=(const GlobalText&) = delete;
+
+  bool Set() const { return text_ != nullptr && text_[0] != L'\0'; }
+  LPCWSTR Wide() const { return text_; }
+  std::string Text() const { return text_ != nullptr ? FromUtf16(text_) : std::string(); }
+
+ private:
+  LPWSTR text_;
+};
+
+// One run of the detection or of the script, shared by the thread that runs
+// it and the call that waits for it.
+struct Resolution {
+  bool done = false;
+  bool found = false;  // the detection or the script answered
+  std::string proxy;   // its answer: empty for a direct connection
+};
+
+// At most one resolution runs at a time: a call that finds one still running
+// (a script whose server never finishes sending it) waits for it within its
+// own bound before it starts another, so that such servers cannot pile up
+// threads. Never freed, for the same reason as the library.
+struct Resolver {
+  std::mutex m;
+  std::condition_variable cv;
+  std::shared_ptr<Resolution> running;
+};
+
+Resolver& TheResolver() {
+  static Resolver* const resolver = new Resolver;
+  return *resolver;
+}
+
+// Runs in a thread of its own: the session's time-outs do not bound every
+// wait of a resolution (the download of a script may last as long as its
+// server keeps the connection open), so the caller keeps its bound by not
+// waiting for the thread beyond it.
+void Resolve(const WinHttpApi& api, const std::wstring& url, const std::wstring& script,
+             bool detect, int timeoutMs, Resolution& out) {
+  HINTERNET session = api.Open(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session == nullptr) return;
+  api.SetTimeouts(session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+  WINHTTP_AUTOPROXY_OPTIONS options = {};
+  if (detect) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  if (!script.empty()) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = script.c_str();
+  }
+  WINHTTP_PROXY_INFO info = {};
+  BOOL ok = api.GetProxyForUrl(session, url.c_str(), &options, &info);
+  // The user's logon goes to a script server only once it has asked for one.
+  if (!ok && ::GetLastError() == ERROR_WINHTTP_LOGIN_FAILURE) {
+    options.fAutoLogonIfChallenged = TRUE;
+    ok = api.GetProxyForUrl(session, url.c_str(), &options, &info);
+  }
+  const GlobalText proxy(info.lpszProxy), bypass(info.lpszProxyBypass);
+  if (ok) {
+    out.found = true;
+    if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY)
+      out.proxy = HttpProxyFromList(proxy.Text());
+  }
+  api.CloseHandle(session);
+}
+
+// True, with `proxy` set, when the detection or the script answered by the
+// deadline.
+bool FromDetectionOrScript(const WinHttpApi& api, const std::string& url, const GlobalText& script,
+                           bool detect, SteadyClock::time_point deadline, std::string& proxy) {
+  Resolver& r = TheResolver();
+  std::unique_lock<std::mutex> lock(r.m);
+  if (!r.cv.wait_until(lock, deadline, [&] { return !r.running || r.running->done; })) return false;
+  const int left = MillisecondsLeft(deadline);
+  if (left <= 0) return false;
+  auto job = std::make_shared<Resolution>();
+  try {
+    std::thread([api = &api, job, wideUrl = ToUtf16(url),
+                 wideScript = std::wstring(script.Set() ? script.Wide() : L""), detect, left] {
+      Resolution answer;
+      try {
+        Resolve(*api, wideUrl, wideScript, detect, left, answer);
+      } catch (...) {  // memory exhausted: no answer
+      }
+      Resolver& resolver = TheResolver();
+      std::lock_guard<std::mutex> guard(resolver.m);
+      job->found = answer.found;
+      job->proxy = std::move(answer.proxy);
+      job->done = true;
+      resolver.cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: as if no script answered
+    return false;
+  }
+  r.running = job;
+  if (!r.cv.wait_until(lock, deadline, [&] { return job->done; })) return false;
+  proxy = job->proxy;
+  return job->found;
+}
+
+}  // namespace
+
+std::string SystemProxyFor(const std::string& url, int timeoutMs) {
+  try {
+    const SteadyClock::time_point deadline = DeadlineIn(timeoutMs);
+    const WinHttpApi* api = WinHttp();
+    if (api == nullptr) return std::string();
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
+    if (!api->GetIEProxyConfigForCurrentUser(&config)) return std::string();
+    const GlobalText script(config.lpszAutoConfigUrl), list(config.lpszProxy),
+        bypass(config.lpszProxyBypass);
+    std::string proxy;
+    if ((config.fAutoDetect || script.Set()) &&
+        FromDetectionOrScript(*api, url, script, config.fAutoDetect != FALSE, deadline, proxy))
+      return proxy;
+    return list.Set() ? ManualProxyFor(list.Text(), bypass.Text(), url) : std::string();
+  } catch (...) {  // memory exhausted: a direct connection
+    return std::string();
+  }
+}
+
+}  // namespace korvane::platform
