@@ -131,7 +131,7 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
                       " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
   const std::string tmp = path + std::string(kTemporarySuffix);
-  AppLogger().Log("Création du fichier " + tmp, 200, 0);
+  Log("Création du fichier " + tmp, LogLevel::Trace);
   // Others may write to the external directory: whatever they left at the
   // temporary name is removed, never written through (a link, another file).
   platform::WriteNewFile(tmp, ListBoxReturn.Text());
@@ -141,8 +141,8 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   std::string reason;
   if (!platform::ReplaceFile(tmp, path, &reason)) {
     ++ReportRunErrors;
-    AppLogger().Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason, 5,
-                    0);
+    Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason,
+        LogLevel::Error);
     return;  // what stands at the name is not this run's file: nothing to hand on
   }
 
@@ -188,7 +188,7 @@ void TFormKorvane::bGoClick() {
     }
   } catch (const std::exception& e) {
     ++ReportRunErrors;
-    AppLogger().Log(std::string("Erreur sur bGo.Click:") + e.what(), 5, 0);
+    Log(std::string("Erreur sur bGo.Click:") + e.what(), LogLevel::Error);
   }
   RefreshView();
 }

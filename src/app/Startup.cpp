@@ -101,17 +101,17 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     // rather than the end of the program.
     form.SetVersionText(GetFileVersionString(ApplicationExeName()));
     form.Caption = "Korvane Version " + form.VersionText();
-    AppLogger().Log("Ouverture " + form.Caption, 100, 0);
+    Log("Ouverture " + form.Caption, LogLevel::Lifecycle);
 
     ReadSettingsFile(form);
     ReadCommandLine(form);
-    AppLogger().Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), 100, 0);
+    Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), LogLevel::Lifecycle);
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
     TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
     const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
-    for (const std::string& refusal : mailCheck.Refusals) AppLogger().Log(refusal, 5, 0);
+    for (const std::string& refusal : mailCheck.Refusals) Log(refusal, LogLevel::Error);
     InstallDeliveryHooks(
         form, delivery,
         ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost, form));
@@ -123,7 +123,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     step = "Avant Check registry";
     if (form.EditBB_Host.Text.empty() && form.EditBB_ExternalPath.Text.empty() &&
         !ReadBigBrotherRegistry(form)) {
-      AppLogger().Log("Pas de BigBrother d'installé (selon les registres)", 1, 0);
+      Log("Pas de BigBrother d'installé (selon les registres)", LogLevel::Fatal);
       if (shell.ShowMessage) shell.ShowMessage("Pas de BigBrother d'installé");
       form.Terminate();
       return TStartupResult::NoBigBrother;
@@ -132,7 +132,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.PreviousRunTime = TDateTime(-1.0);
     form.LabelNextExecution.Caption = FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now());
   } catch (const std::exception& e) {
-    AppLogger().Log("FormCreate Error (Etape " + step + "):" + e.what(), 5, 0);
+    Log("FormCreate Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     return TStartupResult::StartupError;
   }
   // The tick handles its own errors.
@@ -141,7 +141,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
 }
 
 void FormClose(TFormKorvane& /*form*/) {
-  AppLogger().Log("Fermeture Korvane", 100, 0);
+  Log("Fermeture Korvane", LogLevel::Lifecycle);
 }
 
 void FormDestroy(TFormKorvane& form) {

@@ -22,10 +22,6 @@ namespace korvane {
 
 namespace {
 
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
-
 // Visits the regular, visible files of the path's directory whose names match its
 // mask; true when there was at least one. The mask is tested before anything
 // else is read about an entry, so large directories stay cheap to scan.
@@ -56,10 +52,10 @@ bool DirectoryIsThere(const std::string& check, const std::string& body, const s
   const std::string dir = MaskDirectoryPart(path);
   if (dir.empty() || !platform::DirectoryExists(dir)) {
     Result = "&red" + UpperCase(body + " Répertoire inexistant:" + dir);
-    Log(check + ":Répertoire inexistant:" + dir, 5);
+    Log(check + ":Répertoire inexistant:" + dir, LogLevel::Error);
     return false;
   }
-  Log(check + ":Répertoire vide:" + dir, 200);
+  Log(check + ":Répertoire vide:" + dir, LogLevel::Trace);
   return true;
 }
 
@@ -99,8 +95,8 @@ void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::stri
   const std::optional<int64_t> newest = MinutesAgo(pathElement, "MaxMinutesOlderThanNow");
   const std::optional<int64_t> oldest = MinutesAgo(pathElement, "MinMinutesOlderThanNow");
   const std::string body = " TOTAL FILE(S): " + description + "->" + path + ":";
-  Log("fCheck_Nb_Files_Folder: Begin", 200);
-  Log("fCheck_Nb_Files_Folder: " + path, 200);
+  Log("fCheck_Nb_Files_Folder: Begin", LogLevel::Trace);
+  Log("fCheck_Nb_Files_Folder: " + path, LogLevel::Trace);
 
   uint32_t count = 0;
   const bool found = ScanMatching(
@@ -118,15 +114,15 @@ void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::stri
 
   Result = Graded(run, count, body + "  " + std::to_string(count));
   AddPerfData(run, test, std::to_string(count));
-  Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), 200);
-  Log("fCheck_Nb_Files_Folder: End", 200);
+  Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), LogLevel::Trace);
+  Log("fCheck_Nb_Files_Folder: End", LogLevel::Trace);
 }
 
 void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string&,
                       std::string& Result) {
   const std::string path = RequiredChildText(test, "Path");
   const std::string body = " FILE(S) SIZE: " + path + ":";
-  Log("fCheck_File_Size: " + path, 200);
+  Log("fCheck_File_Size: " + path, LogLevel::Trace);
 
   // Carried wide so that directories past 4 GB add up; the graded value is held
   // at the largest 32-bit number rather than wrapping round to a small one.
@@ -146,8 +142,8 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
   // Read before looking at the file: a bad setting is an error even while the file exists.
   const int32_t notFoundIsError = StrToInt(ChildText(test, "FileNotFoundIsError"));
   RequiredAttribute(test, "Description");
-  Log("fCheck_File_Date_Time: Begin", 200);
-  Log("fCheck_File_Date_Time: " + filename, 200);
+  Log("fCheck_File_Date_Time: Begin", LogLevel::Trace);
+  Log("fCheck_File_Date_Time: " + filename, LogLevel::Trace);
 
   TDateTime modified;
   if (platform::FileExists(filename) && platform::GetFileDate(filename, modified)) {
@@ -157,7 +153,7 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
     Result = (notFoundIsError != 0 ? "&red" : "&clear") +
              UpperCase(TestLabel + filename + ": Fichier introuvable.");
   }
-  Log("fCheck_File_Date_Time: End", 200);
+  Log("fCheck_File_Date_Time: End", LogLevel::Trace);
 }
 
 }  // namespace korvane

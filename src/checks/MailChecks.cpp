@@ -20,10 +20,6 @@ namespace {
 
 constexpr int32_t kDefaultConnectTimeoutMs = 5000;
 
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
-
 // PopSvr names the server, and may name its port after a colon ("mail:1110",
 // "[::1]:1110"); without one the port is POP3's own, 110. An IPv6 address
 // without brackets is all host.
@@ -71,7 +67,7 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   pop.Username = RequiredChildText(test, "PopUser");
   pop.Password = RequiredChildText(test, "PopPass");
   const int32_t connectTimeout = PopConnectTimeOut(test);
-  Log("fCheck_Email_Count: " + description, 200);
+  Log("fCheck_Email_Count: " + description, LogLevel::Trace);
 
   try {
     pop.Connect(connectTimeout);
@@ -87,7 +83,7 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   try {
     if (pop.Connected()) pop.Disconnect();
   } catch (const std::exception&) {
-    Log("Déconnexion POP a échouée", 5);
+    Log("Déconnexion POP a échouée", LogLevel::Error);
   }
 }
 

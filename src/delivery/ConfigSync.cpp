@@ -116,7 +116,7 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
   std::string step = "Début";
   try {
     std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
-    if (!service) AppLogger().Log("WebKorvane n'est pas accessible", 50, 0);
+    if (!service) Log("WebKorvane n'est pas accessible", LogLevel::Warning);
 
     step = "Avant WebKorvane.isConfigFileAvailable(" + name + ")";
     if (!service) throw Exception("WebKorvane n'est pas accessible");
@@ -140,12 +140,11 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
     step = "Avant UploadConfigFile";
     if (*local > remote && AllowUpload) UploadConfigFile(state, ConfigService);
   } catch (const ESOAPHTTPException& e) {
-    AppLogger().Log(std::string("VerificationFichierConfig(ESOAPHTTPException):") + e.what(), 50,
-                    0);
+    Log(std::string("VerificationFichierConfig(ESOAPHTTPException):") + e.what(),
+        LogLevel::Warning);
   } catch (const std::exception& e) {
-    AppLogger().Log(
-        "Erreur VerificationFichierConfig(" + ErrorKind(e) + ") Etape " + step + ":" + e.what(), 5,
-        0);
+    Log("Erreur VerificationFichierConfig(" + ErrorKind(e) + ") Etape " + step + ":" + e.what(),
+        LogLevel::Error);
   }
 }
 
@@ -177,10 +176,9 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
     (void)platform::SetFileDate(path, fileDate);
     step = "Avant CloseHandle";
   } catch (const std::exception& e) {
-    AppLogger().Log("Erreur sur l'enregistrement (" + step +
-                        ") du fichier de config distant localement: " + path + " Erreur(" +
-                        ErrorKind(e) + "):" + e.what(),
-                    5, 0);
+    Log("Erreur sur l'enregistrement (" + step + ") du fichier de config distant localement: " +
+            path + " Erreur(" + ErrorKind(e) + "):" + e.what(),
+        LogLevel::Error);
   }
 }
 
@@ -196,8 +194,8 @@ void UploadConfigFile(const TRunState& state, const TConfigServiceSource& Config
     (void)service->SendClientConfigFileToServer(name, attachment);
     TakeServiceDate(path, ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name));
   } catch (const std::exception& e) {
-    AppLogger().Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(), 5,
-                    0);
+    Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(),
+        LogLevel::Error);
   }
 }
 
