@@ -3,7 +3,7 @@
 // so these tests are built on POSIX only.
 #include <gtest/gtest.h>
 
-#include "RegExport.h"
+#include "fakes/RegExport.h"
 #include "StartupFixture.h"
 #include "base/Exceptions.h"
 #include "platform/Registry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CheckFixture.h"
+#include "checks/CheckFixture.h"
 #include "base/Exceptions.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RegExport.h"
+#include "fakes/RegExport.h"
 #include "base/Exceptions.h"
 #include "platform/Registry.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "CheckFixture.h"
+#include "checks/CheckFixture.h"
 #include "base/PeerText.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
