@@ -26,12 +26,6 @@ std::string BareName(const std::string& path) {
   return ExtractFileName(path);
 }
 
-std::unique_ptr<IKorvane_ConfigChecker> Obtain(const TConfigServiceSource& source) {
-  std::unique_ptr<IKorvane_ConfigChecker> service = source ? source() : nullptr;
-  if (!service) throw Exception("WebKorvane n'est pas accessible");
-  return service;
-}
-
 // The first day that every file system of a station can give a file: the
 // two-second date form is the FAT one, which starts then (others start in
 // 1601 or 1901). A file given an earlier date would carry another one, and
@@ -109,6 +103,12 @@ std::optional<TDateTime> LocalConfigFileDate(const std::string& path) {
   return FileSystemDateForm(date);
 }
 
+std::unique_ptr<IKorvane_ConfigChecker> ReachService(const TConfigServiceSource& source) {
+  std::unique_ptr<IKorvane_ConfigChecker> service = source ? source() : nullptr;
+  if (!service) throw Exception(kServiceUnreachable);
+  return service;
+}
+
 void VerificationFichierConfig(TRunState& state, bool AllowUpload,
                                const TConfigServiceSource& ConfigService) {
   if (!NewSyncSlot(state.RunTime, state.PreviousRunTime)) return;
@@ -116,10 +116,10 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
   std::string step = "Début";
   try {
     std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
-    if (!service) Log("WebKorvane n'est pas accessible", LogLevel::Warning);
+    if (!service) Log(kServiceUnreachable, LogLevel::Warning);
 
     step = "Avant WebKorvane.isConfigFileAvailable(" + name + ")";
-    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    if (!service) throw Exception(kServiceUnreachable);
     if (!service->isConfigFileAvailable(name)) {
       step = "Avant UploadConfigFile";
       if (AllowUpload) UploadConfigFile(state, ConfigService);
@@ -154,7 +154,7 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
   const std::string name = BareName(path);
   std::string step = "Avant GetClientConfigFileFromServer";
   try {
-    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    const std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     const TSOAPAttachment attachment = service->GetClientConfigFileFromServer(name);
 
     step = "Avant SaveToFile";
@@ -190,7 +190,7 @@ void UploadConfigFile(const TRunState& state, const TConfigServiceSource& Config
     TSOAPAttachment attachment;
     if (!platform::ReadFile(path, attachment.Bytes))
       throw EInOutError("Fichier introuvable ou illisible: " + path);
-    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    const std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     (void)service->SendClientConfigFileToServer(name, attachment);
     TakeServiceDate(path, ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name));
   } catch (const std::exception& e) {

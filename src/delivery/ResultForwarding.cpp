@@ -62,8 +62,7 @@ void SendResultViaWebService(const std::string& path, const std::string& bbHost,
   (void)platform::RenameFile(path, uploaded);
   try {
     TSOAPAttachment attachment = AttachmentOf(uploaded);
-    std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
-    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     if (!service->SendResultFileToServer(uploadName, attachment)) {
       Log("Erreur (premier essai) sur SendResultViaWebService(" + uploaded + ")", LogLevel::Error);
       attachment = AttachmentOf(uploaded);
