@@ -9,6 +9,7 @@
 #include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "config/CheckConfig.h"
+#include "delivery/ResultForwarding.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -146,8 +147,15 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
     return;  // what stands at the name is not this run's file: nothing to hand on
   }
 
-  if (cbResultEmail.Checked && SendResultViaEmail) SendResultViaEmail(*this, path);
-  if (cbResultWebService.Checked && SendResultViaWebService) SendResultViaWebService(*this, path);
+  TForwardByEmail byEmail;
+  if (cbResultEmail.Checked && SendResultViaEmail)
+    byEmail = [this](const std::string& p, bool keepFile) {
+      SendResultViaEmail(*this, p, keepFile);
+    };
+  TForwardToService toService;
+  if (cbResultWebService.Checked && SendResultViaWebService)
+    toService = [this](const std::string& p) { SendResultViaWebService(*this, p); };
+  ForwardStatusFile(path, byEmail, toService);
 }
 
 void TFormKorvane::bGoClick() {

@@ -78,4 +78,10 @@ void SendResultViaWebService(const std::string& path, const std::string& bbHost,
   (void)platform::DeleteFile(uploaded);
 }
 
+void ForwardStatusFile(const std::string& path, const TForwardByEmail& byEmail,
+                       const TForwardToService& toService) {
+  if (byEmail) byEmail(path, static_cast<bool>(toService));
+  if (toService) toService(path);
+}
+
 }  // namespace korvane
