@@ -29,18 +29,17 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
-void ReadSettingsFile(TFormKorvane& form) {
+// Reads the settings file once, fills the holders it sets and gives it back
+// for the settings read later on (an empty one when there is no file: the
+// environment may still give the database credentials).
+TIniFile ReadSettingsFile(TFormKorvane& form) {
   const std::string name = SettingsFileName();
-  if (!platform::FileExists(name)) {
-    // The environment may still give the database credentials.
-    form.DatabaseSettings = ReadDatabaseSettings(TIniFile::FromText(""));
-    return;
-  }
-  const TIniFile ini(name);
+  TIniFile ini = platform::FileExists(name) ? TIniFile(name) : TIniFile::FromText("");
   form.DatabaseSettings = ReadDatabaseSettings(ini);
   form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
   form.EditBB_ExternalPath.Text = ini.ReadString("Config", "dir", "");
   form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");
+  return ini;
 }
 
 // An argument's value that holds a NUL byte is refused, as the settings file
@@ -103,13 +102,13 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.Caption = "Korvane Version " + form.VersionText();
     Log("Ouverture " + form.Caption, LogLevel::Lifecycle);
 
-    ReadSettingsFile(form);
+    const TIniFile settings = ReadSettingsFile(form);
     ReadCommandLine(form);
     Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), LogLevel::Lifecycle);
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
-    TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
+    TDeliverySettings delivery = ReadDeliverySettings(settings);
     const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
     for (const std::string& refusal : mailCheck.Refusals) Log(refusal, LogLevel::Error);
     InstallDeliveryHooks(
