@@ -59,11 +59,6 @@ bool DirectoryIsThere(const std::string& check, const std::string& body, const s
   return true;
 }
 
-std::string Graded(TCheckRun& run, uint32_t value, const std::string& body) {
-  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
-         UpperCase(body + LimitsSuffix(run));
-}
-
 // The bound "now minus the attribute's minutes", when the Path element has it.
 // Held in whole milliseconds so that a file exactly at a bound is reliably left
 // out, which day fractions cannot promise.
@@ -112,7 +107,7 @@ void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::stri
       /*needAttributes=*/newest || oldest);  // a plain count needs no file dates
   if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;
 
-  Result = Graded(run, count, body + "  " + std::to_string(count));
+  Result = GradedLine(run, count, body + "  " + std::to_string(count));
   AddPerfData(run, test, std::to_string(count));
   Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), LogLevel::Trace);
   Log("fCheck_Nb_Files_Folder: End", LogLevel::Trace);
@@ -132,7 +127,7 @@ void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string&,
 
   const auto value =
       static_cast<uint32_t>(std::min<uint64_t>(total / 1000, std::numeric_limits<uint32_t>::max()));
-  Result = Graded(run, value, body + " " + std::to_string(value) + " KO");
+  Result = GradedLine(run, value, body + " " + std::to_string(value) + " KO");
   AddPerfData(run, test, std::to_string(value));
 }
 
@@ -148,7 +143,7 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
   TDateTime modified;
   if (platform::FileExists(filename) && platform::GetFileDate(filename, modified)) {
     const uint32_t age = AgeInMinutes(platform::Now(), modified);
-    Result = Graded(run, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
+    Result = GradedLine(run, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
   } else {
     Result = (notFoundIsError != 0 ? "&red" : "&clear") +
              UpperCase(TestLabel + filename + ": Fichier introuvable.");

@@ -72,8 +72,7 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   try {
     pop.Connect(connectTimeout);
     const uint32_t count = pop.CheckMessages();
-    Result = ResultColor(run, run.LimitYellow, run.LimitRed, count, run.PreTestPassed) +
-             UpperCase(TestLabel + std::to_string(count) + LimitsSuffix(run));
+    Result = GradedLine(run, count, TestLabel + std::to_string(count));
     AddPerfData(run, test, std::to_string(count));
   } catch (const std::exception& e) {
     Result = "&red" + UpperCase(TestLabel + "Error detected(" + ErrorKind(e) + "): " + e.what() +

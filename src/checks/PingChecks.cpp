@@ -73,10 +73,8 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
 
   const std::string count = std::to_string(run.PingCount);
   const bool clear = !limitClear.empty() && clearCount == run.PingCount;
-  Result =
-      (clear ? std::string("&clear")
-             : ResultColor(run, run.LimitYellow, run.LimitRed, run.PingCount, run.PreTestPassed)) +
-      UpperCase(TestLabel + count + LimitsSuffix(run));
+  Result = clear ? "&clear" + UpperCase(TestLabel + count + LimitsSuffix(run))
+                 : GradedLine(run, run.PingCount, TestLabel + count);
   if (!limitClear.empty()) Result += " C[" + limitClear + "]";
   AddPerfData(run, test, count);
   Log("fCheck_Ping: End", LogLevel::Trace);

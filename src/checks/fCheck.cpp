@@ -82,6 +82,11 @@ std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t Lim
   return colour;
 }
 
+std::string GradedLine(const TCheckRun& run, uint32_t value, const std::string& body) {
+  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
+         UpperCase(body + LimitsSuffix(run));
+}
+
 void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value) {
   const pugi::xml_attribute perf = test.attribute("PerfData");
   if (!perf) return;

@@ -54,11 +54,6 @@ TFbDatabase& Connect(TCheckRun& run, pugi::xml_node test) {
   return session.IBDatabase;
 }
 
-std::string Graded(TCheckRun& run, const std::string& TestLabel, int64_t shown, uint32_t value) {
-  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
-         UpperCase(TestLabel + std::to_string(shown) + LimitsSuffix(run));
-}
-
 }  // namespace
 
 void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
@@ -76,7 +71,7 @@ void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& 
     query->Transaction().Commit();
   }
   db.Close();
-  Result = Graded(run, TestLabel, v, static_cast<uint32_t>(v));
+  Result = GradedLine(run, static_cast<uint32_t>(v), TestLabel + std::to_string(v));
   AddPerfData(run, test, std::to_string(v));
 }
 
@@ -139,7 +134,7 @@ void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
           " - Oldest: " + d(oat),
       LogLevel::Detail);
   db.Close();
-  Result = Graded(run, TestLabel, v, v);
+  Result = GradedLine(run, v, TestLabel + std::to_string(v));
   AddPerfData(run, test, std::to_string(v));
   Log("fCheck_Statistics_FIB_Transaction" + S + ": End", LogLevel::Trace);
 }
