@@ -1,4 +1,4 @@
-#include "checks/FileChecks.h"
+#include "checks/files/FileChecks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
-#include "checks/FileMask.h"
 #include "checks/fCheck.h"
+#include "checks/files/FileMask.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"

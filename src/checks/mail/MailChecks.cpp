@@ -1,4 +1,4 @@
-#include "checks/MailChecks.h"
+#include "checks/mail/MailChecks.h"
 
 #include <cstdint>
 #include <exception>
@@ -9,8 +9,8 @@
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
-#include "checks/Pop3Client.h"
 #include "checks/fCheck.h"
+#include "checks/mail/Pop3Client.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 

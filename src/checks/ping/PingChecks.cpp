@@ -1,4 +1,4 @@
-#include "checks/PingChecks.h"
+#include "checks/ping/PingChecks.h"
 
 #include <algorithm>
 #include <cstdint>
