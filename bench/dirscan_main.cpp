@@ -8,7 +8,7 @@
 #include <string>
 
 #include "checks/CheckRun.h"
-#include "checks/FileChecks.h"
+#include "checks/files/FileChecks.h"
 #include "platform/FileSystem.h"
 
 namespace {

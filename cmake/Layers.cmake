@@ -1,4 +1,4 @@
-# korvane_layer(TARGET FOLDER [BELOW LOWER_TARGET] [FILES_ONLY]
+# korvane_layer(TARGET FOLDER [BELOW LOWER_TARGET] [FILES_ONLY] [RECURSE]
 #               SOURCES GLOB... [EXCLUDE FILE...])
 #
 # Builds the static library TARGET from src/FOLDER and gives it an include
@@ -6,14 +6,20 @@
 # src/FOLDER and to every folder of the layers below it, nothing else. The
 # tree is PUBLIC, so a layer above sees its own tree and all those below.
 # FILES_ONLY links the folder's files one by one instead of the folder, so
-# that sub-folders (app/view/) stay out of the layer.
+# that sub-folders (app/view/) stay out of the layer. RECURSE takes the
+# sources of the sub-folders too (a new check family's folder compiles by
+# itself); without it only the folders the globs name are read.
 function(korvane_layer target folder)
-  cmake_parse_arguments(L "FILES_ONLY" "BELOW" "SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "FILES_ONLY;RECURSE" "BELOW" "SOURCES;EXCLUDE" ${ARGN})
   set(globs "")
   foreach(g ${L_SOURCES})
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${g})
   endforeach()
-  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  if(L_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${globs})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  endif()
   if(L_EXCLUDE)
     list(REMOVE_ITEM srcs ${L_EXCLUDE})
   endif()

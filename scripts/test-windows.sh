@@ -13,13 +13,13 @@ bash "$root/scripts/build-windows.sh"
 
 status=0
 ctest_log="${build_dir}/ctest.log"
+junit="${build_dir}/ctest-junit.xml"
+rm -f "$junit"
 env -u KORVANE_PEERS_DIR ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 \
-  </dev/null 2>&1 | tee "$ctest_log" || status=$?
-summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1 || true)"
-if [ -n "$summary" ]; then
-  failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
-  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")"
-  echo "$((total - failed)) passed, ${failed} failed"
+  --output-junit "$junit" </dev/null 2>&1 | tee "$ctest_log" || status=$?
+. "$root/tests/shell/ctest_count.sh"
+if ctest_count "$junit"; then
+  echo "${passed_n} passed, ${failed_n} failed"
 elif [ "$status" -eq 0 ]; then
   status=1  # no count: the tests did not run
 fi

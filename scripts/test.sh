@@ -23,25 +23,15 @@ started=()
 peer_failed=0
 peer_keys=()  # the settings the peers gave, as "env -u" arguments
 
-stop_by_pid() {
-  local pidfile="$1" pid
-  [ -s "$pidfile" ] || return 0
-  pid="$(cat "$pidfile")"
-  kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.2
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+. "$root/tests/shell/stop_by_pid.sh"
+. "$root/tests/shell/ctest_count.sh"
 
 stop_peers() {
   local name dir
   for name in "${started[@]+"${started[@]}"}"; do
     dir="${peers_root}/${name}"
     timeout 60 bash "${root}/tests/peers/${name}.sh" stop "$dir" >>"${dir}/peer.log" 2>&1 || true
-    stop_by_pid "${dir}/pid"
+    stop_by_pid "$dir" 100
   done
 }
 trap stop_peers EXIT
@@ -75,23 +65,16 @@ shopt -u nullglob
 # Every test is bounded, so that a stuck test ends the run instead of hanging it.
 status=0
 ctest_log="${build_dir}/ctest.log"
-ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 </dev/null 2>&1 |
-  tee "$ctest_log" || status=$?
-# ctest's own count as "N passed, N failed".
-count() {
-  local summary
-  summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true)"
-  [ -n "$summary" ] || return 0
-  failed_n="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
-  passed_n="$(($(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary") - failed_n))"
-}
-failed_n=0 passed_n=0
-count "$ctest_log"
+junit="${build_dir}/ctest-junit.xml"
+rm -f "$junit"
+ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 --output-junit "$junit" \
+  </dev/null 2>&1 | tee "$ctest_log" || status=$?
+ctest_count "$junit" || true
 linux_line="Linux: ${passed_n} passed, ${failed_n} failed"
 total_passed=$passed_n total_failed=$failed_n
 
 # --- Fuzzing ------------------------------------------------------------------
-# The service answer's reader fuzzed for a bounded time (tests/fuzz/run.sh);
+# The readers of servers' answers fuzzed for a bounded time (tests/fuzz/run.sh);
 # a finding counts as one failed test (KORVANE_SKIP_FUZZ=1 leaves it out).
 if [ "${KORVANE_SKIP_FUZZ:-0}" != 1 ]; then
   if bash "$root/tests/fuzz/run.sh" </dev/null; then
@@ -113,8 +96,7 @@ if [ "${KORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
   # The peers run on Linux for the Linux tests; the Windows tests are not
   # given their settings, and skip what needs them.
   env "${peer_keys[@]+"${peer_keys[@]}"}" bash "$root/scripts/test-windows.sh" || win_status=$?
-  failed_n=0 passed_n=0
-  [ -f "${win_build}/ctest.log" ] && count "${win_build}/ctest.log"
+  ctest_count "${win_build}/ctest-junit.xml" || true
   windows_line="Windows (Wine): ${passed_n} passed, ${failed_n} failed"
   total_passed=$((total_passed + passed_n)) total_failed=$((total_failed + failed_n))
   if [ "$win_status" -ne 0 ]; then

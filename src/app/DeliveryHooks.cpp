@@ -20,14 +20,13 @@ TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string
 
 void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
                           TConfigServiceSource service, TMailSender send) {
-  form.SendResultViaEmail = [settings, send = std::move(send)](TFormKorvane& f,
-                                                               const std::string& path) {
-    const bool serviceTakesIt = f.cbResultWebService.Checked && f.SendResultViaWebService;
+  form.SendResultViaEmail = [settings, send = std::move(send)](
+                                TFormKorvane& f, const std::string& path, bool keepFile) {
     const TResultMail mail{{f.SMTPSendResult.Host, f.SMTPSendResult.Port},
                            f.EditBB_Host.Text,
                            settings.ResultMailFrom,
                            settings.ResultMailTo};
-    SendResultViaEmail(path, mail, serviceTakesIt, send);
+    SendResultViaEmail(path, mail, keepFile, send);
   };
   if (!service) {
     form.VerificationFichierConfig = nullptr;

@@ -86,7 +86,8 @@ class TFormKorvane : public TCheckRun {
   // Operations of other subsystems, installed by them at start-up. Empty hooks
   // do nothing: configuration synchronisation and result forwarding are off.
   std::function<void(TFormKorvane&, bool AllowUpload)> VerificationFichierConfig;
-  std::function<void(TFormKorvane&, const std::string& path)> SendResultViaEmail;
+  // With keepFile the e-mail leaves the file for the service's forwarding.
+  std::function<void(TFormKorvane&, const std::string& path, bool keepFile)> SendResultViaEmail;
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
   IFormView* View = nullptr;
 

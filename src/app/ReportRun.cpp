@@ -9,6 +9,7 @@
 #include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "config/CheckConfig.h"
+#include "delivery/ResultForwarding.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -131,7 +132,7 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
                       " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
   const std::string tmp = path + std::string(kTemporarySuffix);
-  AppLogger().Log("Création du fichier " + tmp, 200, 0);
+  Log("Création du fichier " + tmp, LogLevel::Trace);
   // Others may write to the external directory: whatever they left at the
   // temporary name is removed, never written through (a link, another file).
   platform::WriteNewFile(tmp, ListBoxReturn.Text());
@@ -141,13 +142,20 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   std::string reason;
   if (!platform::ReplaceFile(tmp, path, &reason)) {
     ++ReportRunErrors;
-    AppLogger().Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason, 5,
-                    0);
+    Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason,
+        LogLevel::Error);
     return;  // what stands at the name is not this run's file: nothing to hand on
   }
 
-  if (cbResultEmail.Checked && SendResultViaEmail) SendResultViaEmail(*this, path);
-  if (cbResultWebService.Checked && SendResultViaWebService) SendResultViaWebService(*this, path);
+  TForwardByEmail byEmail;
+  if (cbResultEmail.Checked && SendResultViaEmail)
+    byEmail = [this](const std::string& p, bool keepFile) {
+      SendResultViaEmail(*this, p, keepFile);
+    };
+  TForwardToService toService;
+  if (cbResultWebService.Checked && SendResultViaWebService)
+    toService = [this](const std::string& p) { SendResultViaWebService(*this, p); };
+  ForwardStatusFile(path, byEmail, toService);
 }
 
 void TFormKorvane::bGoClick() {
@@ -188,7 +196,7 @@ void TFormKorvane::bGoClick() {
     }
   } catch (const std::exception& e) {
     ++ReportRunErrors;
-    AppLogger().Log(std::string("Erreur sur bGo.Click:") + e.what(), 5, 0);
+    Log(std::string("Erreur sur bGo.Click:") + e.what(), LogLevel::Error);
   }
   RefreshView();
 }

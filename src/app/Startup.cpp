@@ -29,18 +29,17 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
-void ReadSettingsFile(TFormKorvane& form) {
+// Reads the settings file once, fills the holders it sets and gives it back
+// for the settings read later on (an empty one when there is no file: the
+// environment may still give the database credentials).
+TIniFile ReadSettingsFile(TFormKorvane& form) {
   const std::string name = SettingsFileName();
-  if (!platform::FileExists(name)) {
-    // The environment may still give the database credentials.
-    form.DatabaseSettings = ReadDatabaseSettings(TIniFile::FromText(""));
-    return;
-  }
-  const TIniFile ini(name);
+  TIniFile ini = platform::FileExists(name) ? TIniFile(name) : TIniFile::FromText("");
   form.DatabaseSettings = ReadDatabaseSettings(ini);
   form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
   form.EditBB_ExternalPath.Text = ini.ReadString("Config", "dir", "");
   form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");
+  return ini;
 }
 
 // An argument's value that holds a NUL byte is refused, as the settings file
@@ -101,17 +100,17 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     // rather than the end of the program.
     form.SetVersionText(GetFileVersionString(ApplicationExeName()));
     form.Caption = "Korvane Version " + form.VersionText();
-    AppLogger().Log("Ouverture " + form.Caption, 100, 0);
+    Log("Ouverture " + form.Caption, LogLevel::Lifecycle);
 
-    ReadSettingsFile(form);
+    const TIniFile settings = ReadSettingsFile(form);
     ReadCommandLine(form);
-    AppLogger().Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), 100, 0);
+    Log("Proxy: " + ProxyShown(form.EditBB_WebProxy.Text), LogLevel::Lifecycle);
     form.HTTPBuilder.HTTPWebNode.Agent =
         ExtractFileName(ApplicationExeName()) + "/" + form.VersionText();
     form.HTTPBuilder.HTTPWebNode.Proxy = form.EditBB_WebProxy.Text;
-    TDeliverySettings delivery = ReadDeliverySettings(TIniFile(SettingsFileName()));
+    TDeliverySettings delivery = ReadDeliverySettings(settings);
     const TMailAddressCheck mailCheck = CheckResultMailAddresses(delivery);
-    for (const std::string& refusal : mailCheck.Refusals) AppLogger().Log(refusal, 5, 0);
+    for (const std::string& refusal : mailCheck.Refusals) Log(refusal, LogLevel::Error);
     InstallDeliveryHooks(
         form, delivery,
         ConfigServiceOf(form.HTTPBuilder.HTTPWebNode, delivery.ConfigServiceHost, form));
@@ -123,7 +122,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     step = "Avant Check registry";
     if (form.EditBB_Host.Text.empty() && form.EditBB_ExternalPath.Text.empty() &&
         !ReadBigBrotherRegistry(form)) {
-      AppLogger().Log("Pas de BigBrother d'installé (selon les registres)", 1, 0);
+      Log("Pas de BigBrother d'installé (selon les registres)", LogLevel::Fatal);
       if (shell.ShowMessage) shell.ShowMessage("Pas de BigBrother d'installé");
       form.Terminate();
       return TStartupResult::NoBigBrother;
@@ -132,7 +131,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     form.PreviousRunTime = TDateTime(-1.0);
     form.LabelNextExecution.Caption = FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now());
   } catch (const std::exception& e) {
-    AppLogger().Log("FormCreate Error (Etape " + step + "):" + e.what(), 5, 0);
+    Log("FormCreate Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     return TStartupResult::StartupError;
   }
   // The tick handles its own errors.
@@ -141,7 +140,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
 }
 
 void FormClose(TFormKorvane& /*form*/) {
-  AppLogger().Log("Fermeture Korvane", 100, 0);
+  Log("Fermeture Korvane", LogLevel::Lifecycle);
 }
 
 void FormDestroy(TFormKorvane& form) {

@@ -13,10 +13,6 @@
 namespace korvane {
 namespace {
 
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
-
 // A blue line (not run: schedule or pre-test) shows the last real result before
 // its reason, and does not replace that last result.
 std::string RecallBehindBlueLine(const std::string& last, std::string line) {
@@ -32,7 +28,7 @@ std::string RecallBehindBlueLine(const std::string& last, std::string line) {
 bool TFormKorvane::FaireTest(pugi::xml_node test) {
   // A test without Description cannot be named in any line: the run stops.
   const std::string description = RequiredAttribute(test, "Description");
-  Log("FaireTest(" + description + ")", 250);
+  Log("FaireTest(" + description + ")", LogLevel::Detail);
   bool ran = false;
   try {
     int32_t interval = StrToInt(AttributeOrDefault(test, "runeach", "5"));
@@ -41,10 +37,11 @@ bool TFormKorvane::FaireTest(pugi::xml_node test) {
 
     std::string line;
     if (MinuteOfDay(RunTime) / interval == MinuteOfDay(PreviousRunTime) / interval) {
-      Log("--Dernier test trop récent (RunEach=" + std::to_string(interval) + ")", 250);
+      Log("--Dernier test trop récent (RunEach=" + std::to_string(interval) + ")",
+          LogLevel::Detail);
       line = LastResults.Value(description);
     } else {
-      Log("On effectue le test", 250);
+      Log("On effectue le test", LogLevel::Detail);
       ran = true;
       const int32_t type = StrToInt(RequiredAttribute(test, "type"));
       if (const CheckEntry* entry = FindCheck(type))
@@ -53,7 +50,7 @@ bool TFormKorvane::FaireTest(pugi::xml_node test) {
         UnsupportedTypeResult(*this, test, line);
 
       if (line.compare(0, 5, "&blue") == 0) {
-        Log("--Hors des heures d'exécution", 250);
+        Log("--Hors des heures d'exécution", LogLevel::Detail);
         line = RecallBehindBlueLine(LastResults.Value(description), line);
         ran = false;
       } else {
@@ -68,7 +65,7 @@ bool TFormKorvane::FaireTest(pugi::xml_node test) {
     const std::string line =
         "&red Erreur commande: " + description + " -> " + ErrorKind(e) + ":" + e.what();
     ListBoxReturn.Add(line);
-    Log(line, 5);
+    Log(line, LogLevel::Error);
   }
   return ran;
 }

@@ -48,7 +48,7 @@ void TFormKorvane::TimerRunTimer() {
       if (platform::FileExists(initial)) {
         stationPresent = platform::RenameFile(initial, ConfigFileName);
       } else {
-        AppLogger().Log("Erreur: Fichier " + ConfigFileName + " absent", 1, 0);
+        Log("Erreur: Fichier " + ConfigFileName + " absent", LogLevel::Fatal);
         Terminate();
       }
     }
@@ -59,7 +59,7 @@ void TFormKorvane::TimerRunTimer() {
         FormatDateTime(kLabelFormat, platform::Now() + TimerRun.Interval / MSecsPerDay);
     TimerRun.Enabled = true;
   } catch (const std::exception& e) {
-    AppLogger().Log("RunTimer Error (Etape " + step + "):" + e.what(), 5, 0);
+    Log("RunTimer Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     Terminate();
   }
   RefreshView();

@@ -22,6 +22,9 @@ bool TryStrToFloat(std::string_view text, double& out);
 bool TryDigitsToUInt32(std::string_view text, uint32_t& out);
 
 std::string Trim(std::string_view text);  // drops blanks and control characters at both ends
+// The text without the blanks, tabs, CRs and LFs at both ends (the white
+// space of protocol headers), as a view into it.
+std::string_view TrimSpaces(std::string_view text);
 
 // The value of a hexadecimal digit of either case, or -1 for another character.
 int HexDigitValue(char c);

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "checks/FileChecks.h"
-#include "checks/MailChecks.h"
-#include "checks/PingChecks.h"
 #include "checks/database/DatabaseChecks.h"
+#include "checks/files/FileChecks.h"
+#include "checks/mail/MailChecks.h"
+#include "checks/ping/PingChecks.h"
 
 namespace korvane {
 namespace {

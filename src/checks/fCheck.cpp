@@ -31,7 +31,7 @@ void ReadLimits(TCheckRun& run, pugi::xml_node test) {
 
 void fCheck(TCheckRun& run, pugi::xml_node test, const std::string& TypeLabel,
             const TCheckRoutine& routine, std::string& Result) {
-  AppLogger().Log("fCheck: Begin", 200, 0);
+  Log("fCheck: Begin", LogLevel::Trace);
   const std::string TestLabel =
       " " + TypeLabel + ": " + RequiredAttribute(test, "Description") + ": ";
   ReadLimits(run, test);
@@ -42,7 +42,7 @@ void fCheck(TCheckRun& run, pugi::xml_node test, const std::string& TypeLabel,
     Result = "&blue" + UpperCase(TestLabel + " >>" + run.ScheduleNote);
   else if (run.PreTestPassed || run.ForceGreen)
     routine(run, test, TestLabel, Result);
-  AppLogger().Log("fCheck: End => " + Result, 200, 0);
+  Log("fCheck: End => " + Result, LogLevel::Trace);
 }
 
 bool CheckPreTests(TCheckRun& run, const std::string& validation, const std::string& TestLabel,
@@ -82,6 +82,11 @@ std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t Lim
   return colour;
 }
 
+std::string GradedLine(const TCheckRun& run, uint32_t value, const std::string& body) {
+  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
+         UpperCase(body + LimitsSuffix(run));
+}
+
 void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value) {
   const pugi::xml_attribute perf = test.attribute("PerfData");
   if (!perf) return;
@@ -91,9 +96,9 @@ void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value) 
   if (dot != std::string::npos && name.find_first_of("\\:", dot) == std::string::npos)
     extension = Trim(std::string_view(name).substr(dot));
   if (extension.empty()) {
-    AppLogger().Log("AddPerfData incorrect: " + std::string(test.attribute("Description").value()) +
-                        "Pas d'extension au fichier de l'attribut PERFDATA: " + name,
-                    5, 0);
+    Log("AddPerfData incorrect: " + std::string(test.attribute("Description").value()) +
+            "Pas d'extension au fichier de l'attribut PERFDATA: " + name,
+        LogLevel::Error);
     return;
   }
   run.ListBoxPerfData.Add(name + "=" + value);

@@ -27,6 +27,10 @@ bool CheckPreTests(TCheckRun& run, const std::string& validation, const std::str
 std::string ResultColor(const TCheckRun& run, uint32_t LimitYellow, uint32_t LimitRed,
                         uint32_t value, bool PreTestPassed);
 
+// The result line of a graded measure: the colour of `value` against the
+// run's limits (ResultColor), then `body` and the limits, in capitals.
+std::string GradedLine(const TCheckRun& run, uint32_t value, const std::string& body);
+
 void AddPerfData(TCheckRun& run, pugi::xml_node test, const std::string& value);
 
 void UnsupportedTypeResult(const TCheckRun& run, pugi::xml_node test, std::string& Result);

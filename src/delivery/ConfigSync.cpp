@@ -26,12 +26,6 @@ std::string BareName(const std::string& path) {
   return ExtractFileName(path);
 }
 
-std::unique_ptr<IKorvane_ConfigChecker> Obtain(const TConfigServiceSource& source) {
-  std::unique_ptr<IKorvane_ConfigChecker> service = source ? source() : nullptr;
-  if (!service) throw Exception("WebKorvane n'est pas accessible");
-  return service;
-}
-
 // The first day that every file system of a station can give a file: the
 // two-second date form is the FAT one, which starts then (others start in
 // 1601 or 1901). A file given an earlier date would carry another one, and
@@ -109,6 +103,12 @@ std::optional<TDateTime> LocalConfigFileDate(const std::string& path) {
   return FileSystemDateForm(date);
 }
 
+std::unique_ptr<IKorvane_ConfigChecker> ReachService(const TConfigServiceSource& source) {
+  std::unique_ptr<IKorvane_ConfigChecker> service = source ? source() : nullptr;
+  if (!service) throw Exception(kServiceUnreachable);
+  return service;
+}
+
 void VerificationFichierConfig(TRunState& state, bool AllowUpload,
                                const TConfigServiceSource& ConfigService) {
   if (!NewSyncSlot(state.RunTime, state.PreviousRunTime)) return;
@@ -116,10 +116,10 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
   std::string step = "Début";
   try {
     std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
-    if (!service) AppLogger().Log("WebKorvane n'est pas accessible", 50, 0);
+    if (!service) Log(kServiceUnreachable, LogLevel::Warning);
 
     step = "Avant WebKorvane.isConfigFileAvailable(" + name + ")";
-    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    if (!service) throw Exception(kServiceUnreachable);
     if (!service->isConfigFileAvailable(name)) {
       step = "Avant UploadConfigFile";
       if (AllowUpload) UploadConfigFile(state, ConfigService);
@@ -140,12 +140,11 @@ void VerificationFichierConfig(TRunState& state, bool AllowUpload,
     step = "Avant UploadConfigFile";
     if (*local > remote && AllowUpload) UploadConfigFile(state, ConfigService);
   } catch (const ESOAPHTTPException& e) {
-    AppLogger().Log(std::string("VerificationFichierConfig(ESOAPHTTPException):") + e.what(), 50,
-                    0);
+    Log(std::string("VerificationFichierConfig(ESOAPHTTPException):") + e.what(),
+        LogLevel::Warning);
   } catch (const std::exception& e) {
-    AppLogger().Log(
-        "Erreur VerificationFichierConfig(" + ErrorKind(e) + ") Etape " + step + ":" + e.what(), 5,
-        0);
+    Log("Erreur VerificationFichierConfig(" + ErrorKind(e) + ") Etape " + step + ":" + e.what(),
+        LogLevel::Error);
   }
 }
 
@@ -155,7 +154,7 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
   const std::string name = BareName(path);
   std::string step = "Avant GetClientConfigFileFromServer";
   try {
-    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    const std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     const TSOAPAttachment attachment = service->GetClientConfigFileFromServer(name);
 
     step = "Avant SaveToFile";
@@ -177,10 +176,9 @@ void DownloadConfigFile(const TRunState& state, const TConfigServiceSource& Conf
     (void)platform::SetFileDate(path, fileDate);
     step = "Avant CloseHandle";
   } catch (const std::exception& e) {
-    AppLogger().Log("Erreur sur l'enregistrement (" + step +
-                        ") du fichier de config distant localement: " + path + " Erreur(" +
-                        ErrorKind(e) + "):" + e.what(),
-                    5, 0);
+    Log("Erreur sur l'enregistrement (" + step + ") du fichier de config distant localement: " +
+            path + " Erreur(" + ErrorKind(e) + "):" + e.what(),
+        LogLevel::Error);
   }
 }
 
@@ -192,12 +190,12 @@ void UploadConfigFile(const TRunState& state, const TConfigServiceSource& Config
     TSOAPAttachment attachment;
     if (!platform::ReadFile(path, attachment.Bytes))
       throw EInOutError("Fichier introuvable ou illisible: " + path);
-    const std::unique_ptr<IKorvane_ConfigChecker> service = Obtain(ConfigService);
+    const std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     (void)service->SendClientConfigFileToServer(name, attachment);
     TakeServiceDate(path, ServiceDate(service->GetConfigFileServerDateTimeDouble(name), name));
   } catch (const std::exception& e) {
-    AppLogger().Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(), 5,
-                    0);
+    Log(std::string("Erreur Exception dans VERIFICATIONFICHIERCONFIG: ") + e.what(),
+        LogLevel::Error);
   }
 }
 

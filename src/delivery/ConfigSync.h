@@ -18,6 +18,13 @@ namespace korvane {
 // when none can be had. Asked anew by each operation below.
 using TConfigServiceSource = std::function<std::unique_ptr<IKorvane_ConfigChecker>()>;
 
+// What is said when the source gives no service.
+inline constexpr const char* kServiceUnreachable = "WebKorvane n'est pas accessible";
+
+// The service the source gives; raises an Exception saying
+// kServiceUnreachable when it gives none.
+std::unique_ptr<IKorvane_ConfigChecker> ReachService(const TConfigServiceSource& source);
+
 // The file system's date form of a local date-time: the seconds rounded down
 // to an even number, no milliseconds. Both sides of a comparison are reduced
 // to it.

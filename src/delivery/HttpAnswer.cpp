@@ -5,6 +5,7 @@
 
 #include "base/Convert.h"
 #include "base/PeerText.h"
+#include "base/Win1252.h"
 
 namespace korvane {
 namespace {
@@ -23,19 +24,6 @@ std::string Quoted(std::string_view text) {
   return "\"" + PeerText(text.substr(0, kQuotedMax)) + (text.size() > kQuotedMax ? "…" : "") + "\"";
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -47,7 +35,7 @@ uint64_t ContentLength(std::string_view value) {
   for (size_t start = 0; start <= value.size();) {
     size_t end = value.find(',', start);
     if (end == std::string_view::npos) end = value.size();
-    const std::string_view item = Trimmed(value.substr(start, end - start));
+    const std::string_view item = TrimSpaces(value.substr(start, end - start));
     if (item.empty() || item.size() > 18 || !std::all_of(item.begin(), item.end(), IsDigit))
       throw Broken("longueur " + Quoted(value));
     uint64_t n = 0;
@@ -116,11 +104,11 @@ void THttpAnswerReader::OnHeaderLine() {
   const std::string_view line = line_;
   if (line.front() == ' ' || line.front() == '\t') {
     // A folded line continues the value of the line before it.
-    if (SameName(lastHeader_, "Content-Type")) {
+    if (SameText(lastHeader_, "Content-Type")) {
       contentType_ += ' ';
-      contentType_ += Trimmed(line);
-    } else if (SameName(lastHeader_, "Content-Length") ||
-               SameName(lastHeader_, "Transfer-Encoding")) {
+      contentType_ += TrimSpaces(line);
+    } else if (SameText(lastHeader_, "Content-Length") ||
+               SameText(lastHeader_, "Transfer-Encoding")) {
       throw Broken("ligne repliée " + Quoted(line));
     }
     return;
@@ -130,18 +118,18 @@ void THttpAnswerReader::OnHeaderLine() {
       line.substr(0, colon).find_first_of(" \t") != std::string_view::npos)
     throw Broken("ligne d'en-tête " + Quoted(line));
   const std::string_view name = line.substr(0, colon);
-  const std::string_view value = Trimmed(line.substr(colon + 1));
+  const std::string_view value = TrimSpaces(line.substr(colon + 1));
   lastHeader_ = std::string(name);
-  if (SameName(name, "Content-Type")) {
+  if (SameText(name, "Content-Type")) {
     contentType_ = std::string(value);
-  } else if (SameName(name, "Content-Length")) {
+  } else if (SameText(name, "Content-Length")) {
     const uint64_t length = ContentLength(value);
     if (hasLength_ && length != length_) throw Broken("longueurs différentes " + Quoted(value));
     hasLength_ = true;
     length_ = length;
-  } else if (SameName(name, "Transfer-Encoding")) {
+  } else if (SameText(name, "Transfer-Encoding")) {
     // Only the chunked coding is taken: a compressed body was never asked for.
-    if (!SameName(value, "chunked") || chunked_)
+    if (!SameText(value, "chunked") || chunked_)
       throw Broken("codage de transfert non pris en charge " + Quoted(value));
     chunked_ = true;
   }
@@ -175,7 +163,7 @@ void THttpAnswerReader::OnChunkSize() {
     if (size > maxBody_ - body_.size())
       throw EHttpAnswerTooLong("corps de plus de " + std::to_string(maxBody_) + " octets");
   }
-  const std::string_view rest = Trimmed(line.substr(i));
+  const std::string_view rest = TrimSpaces(line.substr(i));
   if (i == 0 || (!rest.empty() && rest.front() != ';'))
     throw Broken("taille de morceau " + Quoted(line));
   length_ = size;

@@ -39,9 +39,9 @@ void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool k
   } catch (const std::exception& e) {
     // The error's text may hold the server's reply; the host may come from a
     // downloaded configuration.
-    AppLogger().Log("ERROR SENDING EMAIL: Server: " + PeerText(mail.Server.Host) +
-                        " Port: " + std::to_string(mail.Server.Port) + PeerText(e.what()),
-                    5, 0);
+    Log("ERROR SENDING EMAIL: Server: " + PeerText(mail.Server.Host) +
+            " Port: " + std::to_string(mail.Server.Port) + PeerText(e.what()),
+        LogLevel::Error);
   }
   if (!keepFile) (void)platform::DeleteFile(path);
 }
@@ -53,7 +53,7 @@ std::string ResultUploadName(TDateTime now, const std::string& bbHost,
 
 void SendResultViaWebService(const std::string& path, const std::string& bbHost,
                              const TConfigServiceSource& ConfigService) {
-  AppLogger().Log("SendResultViaWebService(" + path + ")", 200, 0);
+  Log("SendResultViaWebService(" + path + ")", LogLevel::Trace);
   const std::string name = ExtractFileName(path);
   const std::string directory = path.substr(0, path.size() - name.size());
   const std::string uploadName = ResultUploadName(platform::Now(), bbHost, name);
@@ -62,21 +62,26 @@ void SendResultViaWebService(const std::string& path, const std::string& bbHost,
   (void)platform::RenameFile(path, uploaded);
   try {
     TSOAPAttachment attachment = AttachmentOf(uploaded);
-    std::unique_ptr<IKorvane_ConfigChecker> service = ConfigService ? ConfigService() : nullptr;
-    if (!service) throw Exception("WebKorvane n'est pas accessible");
+    std::unique_ptr<IKorvane_ConfigChecker> service = ReachService(ConfigService);
     if (!service->SendResultFileToServer(uploadName, attachment)) {
-      AppLogger().Log("Erreur (premier essai) sur SendResultViaWebService(" + uploaded + ")", 5, 0);
+      Log("Erreur (premier essai) sur SendResultViaWebService(" + uploaded + ")", LogLevel::Error);
       attachment = AttachmentOf(uploaded);
       platform::Clock().Sleep(kSecondTryDelayMs);
       if (!service->SendResultFileToServer(uploadName, attachment)) {
-        AppLogger().Log("Erreur sur SendResultViaWebService(" + uploaded + ")", 5, 0);
+        Log("Erreur sur SendResultViaWebService(" + uploaded + ")", LogLevel::Error);
         platform::WriteNewFile(uploaded + ".err", attachment.Bytes);
       }
     }
   } catch (const std::exception& e) {
-    AppLogger().Log(std::string("Erreur Exception dans SENDRESULTVIAWEB: ") + e.what(), 5, 0);
+    Log(std::string("Erreur Exception dans SENDRESULTVIAWEB: ") + e.what(), LogLevel::Error);
   }
   (void)platform::DeleteFile(uploaded);
+}
+
+void ForwardStatusFile(const std::string& path, const TForwardByEmail& byEmail,
+                       const TForwardToService& toService) {
+  if (byEmail) byEmail(path, static_cast<bool>(toService));
+  if (toService) toService(path);
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 // directory when it is done; errors are logged, never raised.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/DateTime.h"
@@ -36,5 +37,15 @@ std::string ResultUploadName(TDateTime now, const std::string& bbHost,
 // leaves a ".err" copy) and deletes it.
 void SendResultViaWebService(const std::string& path, const std::string& bbHost,
                              const TConfigServiceSource& ConfigService);
+
+// The forwardings of one status file, each empty when it is off.
+using TForwardByEmail = std::function<void(const std::string& path, bool keepFile)>;
+using TForwardToService = std::function<void(const std::string& path)>;
+
+// Hands a status file just published on: by e-mail first, then to the
+// service. When both are on, the e-mail leaves the file in place for the
+// service, whose forwarding takes it away; alone, each takes it away itself.
+void ForwardStatusFile(const std::string& path, const TForwardByEmail& byEmail,
+                       const TForwardToService& toService);
 
 }  // namespace korvane

@@ -182,12 +182,11 @@ std::string GreetingName() {
 class TSmtpExchange {
  public:
   explicit TSmtpExchange(const TSmtpServer& server)
-      : server_(server),
-        deadline_(platform::DeadlineIn(static_cast<int>(server.WholeSendTimeoutMs))) {}
+      : server_(server), deadline_(platform::DeadlineIn(static_cast<int>(server.CallMs))) {}
 
   void Connect() {
     const int connectMs =
-        std::min(platform::MillisecondsLeft(deadline_), static_cast<int>(server_.ConnectTimeoutMs));
+        std::min(platform::MillisecondsLeft(deadline_), static_cast<int>(server_.ConnectMs));
     const auto connected = platform::DeadlineIn(connectMs);
     try {
       const std::vector<platform::IpAddress> addresses =
@@ -233,8 +232,8 @@ class TSmtpExchange {
   }
 
   ESmtpError TimedOut() const {
-    return ESmtpError("Échange SMTP abandonné: il a dépassé " +
-                      std::to_string(server_.WholeSendTimeoutMs) + " ms");
+    return ESmtpError("Échange SMTP abandonné: il a dépassé " + std::to_string(server_.CallMs) +
+                      " ms");
   }
 
   void Send(std::string_view bytes) {

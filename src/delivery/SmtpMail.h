@@ -14,14 +14,16 @@ namespace korvane {
 // envelope, data, the replies to the final dot and to QUIT) may last no longer
 // than this: a server that accepts the connection and then stays silent, at
 // whatever step, cannot hold the agent.
-constexpr long kSmtpConnectTimeoutMs = 5000;
-constexpr long kSmtpWholeSendTimeoutMs = 60000;
+constexpr long kSmtpConnectMs = 5000;
+constexpr long kSmtpCallMs = 60000;
 
+// The time-outs are named as those of the service's calls (TSoapTimeouts): the
+// connection's, and the whole call's, here the whole exchange.
 struct TSmtpServer {
   std::string Host;
   int Port = 25;
-  long ConnectTimeoutMs = kSmtpConnectTimeoutMs;
-  long WholeSendTimeoutMs = kSmtpWholeSendTimeoutMs;
+  long ConnectMs = kSmtpConnectMs;
+  long CallMs = kSmtpCallMs;
 };
 
 struct TMailAttachment {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Convert.h"
 #include "base/DateTime.h"
 #include "base/PeerText.h"
 #include "base/Win1252.h"
@@ -89,25 +90,6 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Equal but for the case of ASCII letters.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 std::string_view WithoutAngles(std::string_view id) {
   return id.size() >= 2 && id.front() == '<' && id.back() == '>' ? id.substr(1, id.size() - 2) : id;
 }
@@ -120,7 +102,7 @@ std::string_view HeaderParameter(std::string_view value, std::string_view name) 
     while (p < value.size() && IsSpace(value[p])) ++p;
     const size_t eq = value.find('=', p);
     if (eq == std::string_view::npos) return {};
-    const std::string_view key = Trim(value.substr(p, eq - p));
+    const std::string_view key = TrimSpaces(value.substr(p, eq - p));
     size_t v = eq + 1;
     std::string_view text;
     if (v < value.size() && value[v] == '"') {
@@ -130,10 +112,10 @@ std::string_view HeaderParameter(std::string_view value, std::string_view name) 
       at = value.find(';', close);
     } else {
       const size_t end = value.find(';', v);
-      text = Trim(value.substr(v, end == std::string_view::npos ? end : end - v));
+      text = TrimSpaces(value.substr(v, end == std::string_view::npos ? end : end - v));
       at = end;
     }
-    if (SameName(key, name)) return text;
+    if (SameText(key, name)) return text;
   }
   return {};
 }
@@ -153,11 +135,11 @@ void ReadPartHeaders(const std::string& operation, std::string_view headers, TMi
     const std::string_view line = headers.substr(h, e - h);
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      const std::string_view name = Trim(line.substr(0, colon));
-      const std::string_view value = Trim(line.substr(colon + 1));
-      if (SameName(name, "content-id")) part.ContentId = WithoutAngles(value);
-      if (SameName(name, "content-transfer-encoding") && !SameName(value, "binary") &&
-          !SameName(value, "8bit") && !SameName(value, "7bit"))
+      const std::string_view name = TrimSpaces(line.substr(0, colon));
+      const std::string_view value = TrimSpaces(line.substr(colon + 1));
+      if (SameText(name, "content-id")) part.ContentId = WithoutAngles(value);
+      if (SameText(name, "content-transfer-encoding") && !SameText(value, "binary") &&
+          !SameText(value, "8bit") && !SameText(value, "7bit"))
         Unexpected(operation, "codage de partie MIME non pris en charge (" + Shown(value) + ")");
     }
     h = e + 2;
@@ -289,10 +271,10 @@ TSoapRequest BuildSoapRequest(const std::string& operation, const std::string& v
 
 TSoapAnswer ReadSoapAnswer(const std::string& operation, std::string_view contentType,
                            std::string_view body) {
-  const std::string_view mediaType = Trim(contentType.substr(0, contentType.find(';')));
+  const std::string_view mediaType = TrimSpaces(contentType.substr(0, contentType.find(';')));
   std::vector<TMimePart> parts;
   std::string_view xml;
-  if (SameName(mediaType, "multipart/related")) {
+  if (SameText(mediaType, "multipart/related")) {
     parts = SplitMultipart(operation, body, HeaderParameter(contentType, "boundary"));
     const std::string_view start = WithoutAngles(HeaderParameter(contentType, "start"));
     size_t root = 0;
@@ -303,7 +285,7 @@ TSoapAnswer ReadSoapAnswer(const std::string& operation, std::string_view conten
       if (root == parts.size()) Unexpected(operation, "partie racine " + Shown(start) + " absente");
     }
     xml = parts[root].Bytes;
-  } else if (SameName(mediaType, "text/xml") || SameName(mediaType, "application/soap+xml")) {
+  } else if (SameText(mediaType, "text/xml") || SameText(mediaType, "application/soap+xml")) {
     xml = body;
   } else {
     Unexpected(operation, "type de contenu \"" + Shown(contentType) + "\"");
@@ -354,14 +336,14 @@ TSoapAnswer ReadSoapAnswer(const std::string& operation, std::string_view conten
 }
 
 bool SoapBoolean(const std::string& text) {
-  const std::string_view t = Trim(text);
+  const std::string_view t = TrimSpaces(text);
   if (t == "true" || t == "1") return true;
   if (t == "false" || t == "0") return false;
   throw ESOAPResponseError("Réponse inattendue du service : booléen \"" + Shown(text) + "\"");
 }
 
 double SoapDouble(const std::string& text) {
-  const std::string_view t = Trim(text);
+  const std::string_view t = TrimSpaces(text);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))

@@ -142,4 +142,8 @@ TApplicationLogger& AppLogger() {
   return holder.logger;
 }
 
+void Log(const std::string& message, LogLevel level) {
+  AppLogger().Log(message, static_cast<uint8_t>(level), 0);
+}
+
 }  // namespace korvane

@@ -1,5 +1,5 @@
 // The single entry point of logging: every part of the agent logs with
-// AppLogger().Log(message, level, 0), and the application logger hands the
+// Log(message, LogLevel::...), and the application logger hands the
 // message to each of its loggers in turn. The loggers come from AppLogger.xml
 // beside the executable (the element of this station, else AllStations; in it
 // the element of this program, else AllApplications) and from AddLogger.
@@ -16,6 +16,17 @@
 #include "logging/uLogger.h"
 
 namespace korvane {
+
+// The levels the agent logs at; a smaller number is a more important message,
+// and a logger writes what is at most its own level.
+enum class LogLevel : uint8_t {
+  Fatal = 1,        // the run cannot go on
+  Error = 5,        // a failing check, connection, delivery or step
+  Warning = 50,     // a peer does not answer
+  Lifecycle = 100,  // start, settings, end
+  Trace = 200,      // routines' entry, exit and steps
+  Detail = 250,     // scheduling decisions
+};
 
 class TApplicationLogger {
  public:
@@ -93,5 +104,9 @@ TApplicationLogger& AppLogger();
 
 // The configuration file, beside the executable.
 constexpr const char* kAppLoggerConfigFile = ".\\AppLogger.xml";
+
+// Logs `message` at `level` through the process's application logger, to
+// every logger of the agent (the specific-log number 0).
+void Log(const std::string& message, LogLevel level);
 
 }  // namespace korvane

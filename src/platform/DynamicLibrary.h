@@ -44,6 +44,13 @@ class DynamicLibrary {
   [[nodiscard]] F* Function(const std::string& name) {
     return reinterpret_cast<F*>(Symbol(name));
   }
+  // Binds `slot`, a pointer to a function, to the exported function `name`;
+  // false, with Error() telling why, when the library has none of that name.
+  template <typename F>
+  [[nodiscard]] bool Bind(F*& slot, const std::string& name) {
+    slot = reinterpret_cast<F*>(Symbol(name));
+    return slot != nullptr;
+  }
   // The system's reason for the last failure of this object, empty if none.
   const std::string& Error() const { return error_; }
   // Closes the library now; nothing of it may be used afterwards.

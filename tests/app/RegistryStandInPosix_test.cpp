@@ -3,9 +3,9 @@
 // so these tests are built on POSIX only.
 #include <gtest/gtest.h>
 
-#include "RegExport.h"
 #include "StartupFixture.h"
 #include "base/Exceptions.h"
+#include "fakes/RegExport.h"
 #include "platform/Registry.h"
 #include "platform/posix/RegistryPosix.h"
 

@@ -344,7 +344,9 @@ TEST_F(ReportRun, StatusFileThatCannotBePutInPlaceIsLoggedAndTheRunGoesOn) {
   ASSERT_TRUE(platform::CreateDirectories(bb() + Sep() + "o"));
   UseConfig("<r><OutputFile name=\"o\"/><OutputFile name=\"after\"/></r>");
   std::vector<std::string> mailed;
-  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
+  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p, bool) {
+    mailed.push_back(p);
+  };
   form->cbResultEmail.Checked = true;
   RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
   EXPECT_EQ(log->AtLevel(5),
@@ -363,7 +365,7 @@ TEST_F(ReportRun, NoSecondRunStartsWhileTheRunWaitsOnATool) {
   int handed = 0, events = 0;
   TMemo memo;
   form->cbResultEmail.Checked = true;
-  form->SendResultViaEmail = [&](TFormKorvane& f, const std::string&) {
+  form->SendResultViaEmail = [&](TFormKorvane& f, const std::string&, bool) {
     ++handed;
     CaptureCommandOutput(f, FixtureProgramCommand("fixture_capture") + " sleep:300 out:done", memo);
   };
@@ -390,7 +392,9 @@ TEST_F(ReportRun, UnwritableDirectoryKeepsThePreviousFileAndLogs) {
 
 TEST_F(ReportRun, ForwardingSwitchesActOnWhatFollowsThemAndStayOn) {
   std::vector<std::string> mailed, uploaded;
-  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p) { mailed.push_back(p); };
+  form->SendResultViaEmail = [&](TFormKorvane&, const std::string& p, bool) {
+    mailed.push_back(p);
+  };
   form->SendResultViaWebService = [&](TFormKorvane&, const std::string& p) {
     uploaded.push_back(p);
   };

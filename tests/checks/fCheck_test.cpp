@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "CheckFixture.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckHelpers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/TestKit.h"

@@ -244,5 +244,36 @@ TEST_F(MailForwarding, AKeptFileStaysForTheServiceForwarding) {
   EXPECT_EQ(ReadText(dir.file("disque")), "SRV01:red\r\n");
 }
 
+// E-mail first, then the service; the e-mail keeps the file only for a
+// service's forwarding that follows.
+TEST(ForwardStatusFile, EmailFirstKeepingTheFileOnlyForTheService) {
+  const struct {
+    bool email, service;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {true, true, {"mail keep", "service"}},
+      {true, false, {"mail delete"}},
+      {false, true, {"service"}},
+      {false, false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> calls;
+    TForwardByEmail byEmail;
+    if (c.email)
+      byEmail = [&](const std::string& p, bool keep) {
+        EXPECT_EQ(p, "out/disque");
+        calls.push_back(keep ? "mail keep" : "mail delete");
+      };
+    TForwardToService toService;
+    if (c.service)
+      toService = [&](const std::string& p) {
+        EXPECT_EQ(p, "out/disque");
+        calls.push_back("service");
+      };
+    ForwardStatusFile("out/disque", byEmail, toService);
+    EXPECT_EQ(calls, c.calls) << c.email << c.service;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::testkit

@@ -185,7 +185,7 @@ TEST_F(ResultMailSmtp, AServerThatNeverAnswersIsGivenUpWithinTheBounds) {
     log->Levels.clear();
     std::unique_ptr<UnansweredPort> unanswered;
     std::unique_ptr<ScriptedServer> scripted;
-    long bound = kSmtpConnectTimeoutMs;
+    long bound = kSmtpConnectMs;
     if (c.server == Server::NeverConnected) {
       unanswered = std::make_unique<UnansweredPort>();
       mail.Server = {"127.0.0.1", unanswered->Port()};
@@ -200,7 +200,7 @@ TEST_F(ResultMailSmtp, AServerThatNeverAnswersIsGivenUpWithinTheBounds) {
         p.WaitForClose();
       });
       mail.Server = {"127.0.0.1", scripted->Port()};
-      mail.Server.WholeSendTimeoutMs = bound = 1500;
+      mail.Server.CallMs = bound = 1500;
     }
     WriteText(dir.file("disque"), "SRV01:red\r\n");
     const auto start = std::chrono::steady_clock::now();

@@ -96,7 +96,7 @@ TEST(SmtpMailTest, OneMessageWithItsAttachmentAndNoLogIn) {
 TEST(SmtpMailTest, ASilentServerIsGivenUpAtTheBound) {
   ScriptedServer server([](ScriptedServer::Peer& peer) { peer.WaitForClose(); });
   TSmtpServer smtp{"127.0.0.1", server.Port()};
-  smtp.WholeSendTimeoutMs = 800;
+  smtp.CallMs = 800;
   TMailMessage message;
   message.From = "agent@example.test";
   message.To = {"ops@example.test"};
@@ -126,7 +126,7 @@ TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchang
     SCOPED_TRACE(c.silentAt);
     ScriptedServer server(Smtp(c.silentAt));
     TSmtpServer smtp{"127.0.0.1", server.Port()};
-    smtp.WholeSendTimeoutMs = kBoundMs;
+    smtp.CallMs = kBoundMs;
     const auto start = std::chrono::steady_clock::now();
     bool sent = true;
     try {

@@ -17,7 +17,7 @@ namespace {
 void ReportNoWindow(const std::string& reason) {
   const std::string message = "Fenêtre indisponible, l'agent continue sans fenêtre : " + reason;
   std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(message).c_str());
-  AppLogger().Log(message, 5, 0);
+  Log(message, LogLevel::Error);
 }
 
 }  // namespace

@@ -24,10 +24,6 @@ namespace korvane {
 
 namespace {
 
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
-
 // Closes the shared connection when the check leaves, however it leaves; the
 // objects made inside the check (queries, transactions) go first.
 class TConnectionScope {
@@ -51,15 +47,11 @@ TFbDatabase& Connect(TCheckRun& run, pugi::xml_node test) {
   try {
     GlobalFIB().ConnectDatabase(session.IBDatabase, U.empty(), run.DatabaseSettings);
   } catch (const std::exception& e) {
-    Log("Une erreur est survenue sur la connexion à la BD " + F + "!\r" + e.what(), 5);
+    Log("Une erreur est survenue sur la connexion à la BD " + F + "!\r" + e.what(),
+        LogLevel::Error);
     throw;
   }
   return session.IBDatabase;
-}
-
-std::string Graded(TCheckRun& run, const std::string& TestLabel, int64_t shown, uint32_t value) {
-  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
-         UpperCase(TestLabel + std::to_string(shown) + LimitsSuffix(run));
 }
 
 }  // namespace
@@ -79,14 +71,14 @@ void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& 
     query->Transaction().Commit();
   }
   db.Close();
-  Result = Graded(run, TestLabel, v, static_cast<uint32_t>(v));
+  Result = GradedLine(run, static_cast<uint32_t>(v), TestLabel + std::to_string(v));
   AddPerfData(run, test, std::to_string(v));
 }
 
 void fCheck_SQL_Get(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                     std::string& Result) {
   const std::string sql = ChildText(test, "SQL");
-  Log("fCheck_SQL_Get: Begin", 200);
+  Log("fCheck_SQL_Get: Begin", LogLevel::Trace);
   TFbDatabase& db = Connect(run, test);
   TConnectionScope scope(db);
   std::vector<std::string> lines{"&green" + UpperCase(TestLabel), ""};
@@ -108,14 +100,14 @@ void fCheck_SQL_Get(TCheckRun& run, pugi::xml_node test, const std::string& Test
   Result.clear();
   for (const std::string& line : lines) Result += line + "\r\n";
   db.Close();
-  Log("fCheck_SQL_Get: End", 200);
+  Log("fCheck_SQL_Get: End", LogLevel::Trace);
 }
 
 void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
                                        const std::string& TestLabel, std::string& Result,
                                        bool Last) {
   const std::string S = Last ? "_Last" : "";
-  Log("fCheck_Statistics_FIB_Transaction" + S + ": Begin", 200);
+  Log("fCheck_Statistics_FIB_Transaction" + S + ": Begin", LogLevel::Trace);
   TFbDatabase& db = Connect(run, test);
   TConnectionScope scope(db);
   TFbTransaction& tr = *DatabaseSession(run).IBTransaction;
@@ -140,11 +132,11 @@ void fCheck_Statistics_FIB_Transaction(TCheckRun& run, pugi::xml_node test,
   const auto d = [](uint32_t n) { return std::to_string(static_cast<int32_t>(n)); };
   Log("fCheck_Statistics_FIB" + S + "_Transaction: Return: " + d(v) + " - Next: " + d(next) +
           " - Oldest: " + d(oat),
-      250);
+      LogLevel::Detail);
   db.Close();
-  Result = Graded(run, TestLabel, v, v);
+  Result = GradedLine(run, v, TestLabel + std::to_string(v));
   AddPerfData(run, test, std::to_string(v));
-  Log("fCheck_Statistics_FIB_Transaction" + S + ": End", 200);
+  Log("fCheck_Statistics_FIB_Transaction" + S + ": End", LogLevel::Trace);
 }
 
 namespace {
@@ -203,7 +195,7 @@ std::vector<std::string> HeaderToolCandidates(const std::string& root, bool wind
 
 void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                        std::string& Result) {
-  Log("fCheck_InfoBD_FIB: Begin", 200);
+  Log("fCheck_InfoBD_FIB: Begin", LogLevel::Trace);
   // The settings file by exactly its name: a relative one is found from the
   // process's current directory.
   const std::string F = ChildText(test, "DatabaseINI");
@@ -225,7 +217,7 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   Result = "&green" + UpperCase(TestLabel) + "\r\n\r\n";
   const TStringList lines = run.MemoScreen.Lines();
   for (const std::string& line : lines.Items()) Result += PeerText(line) + "\r\n";
-  Log("fCheck_InfoBD_FIBt: End", 200);
+  Log("fCheck_InfoBD_FIBt: End", LogLevel::Trace);
 }
 
 std::string GetServerRootDirectory(const std::string& databaseName,

@@ -21,12 +21,6 @@ struct TLoadedClient {
   std::string error;  // why the library could not be used; empty when loaded
 };
 
-template <typename F>
-void Bind(platform::DynamicLibrary& lib, F& slot, const char* name, std::string& error) {
-  slot = reinterpret_cast<F>(lib.Symbol(name));
-  if (slot == nullptr && error.empty()) error = lib.Error();
-}
-
 bool g_loaded = false;  // set by the one load, read without causing one
 
 // The folder of the Firebird server installed on the station, as its installer
@@ -57,35 +51,39 @@ TLoadedClient& Client() {
       return c;
     }
     TFbClientApi& a = c.api;
-    std::string& e = c.error;
-    Bind(c.library, a.attach_database, "isc_attach_database", e);
-    Bind(c.library, a.detach_database, "isc_detach_database", e);
-    Bind(c.library, a.start_multiple, "isc_start_multiple", e);
-    Bind(c.library, a.commit_transaction, "isc_commit_transaction", e);
-    Bind(c.library, a.rollback_transaction, "isc_rollback_transaction", e);
-    Bind(c.library, a.transaction_info, "isc_transaction_info", e);
-    Bind(c.library, a.database_info, "isc_database_info", e);
-    Bind(c.library, a.dsql_allocate_statement, "isc_dsql_allocate_statement", e);
-    Bind(c.library, a.dsql_prepare, "isc_dsql_prepare", e);
-    Bind(c.library, a.dsql_describe, "isc_dsql_describe", e);
-    Bind(c.library, a.dsql_execute, "isc_dsql_execute", e);
-    Bind(c.library, a.dsql_fetch, "isc_dsql_fetch", e);
-    Bind(c.library, a.dsql_free_statement, "isc_dsql_free_statement", e);
-    Bind(c.library, a.dsql_execute_immediate, "isc_dsql_execute_immediate", e);
-    Bind(c.library, a.service_attach, "isc_service_attach", e);
-    Bind(c.library, a.service_detach, "isc_service_detach", e);
-    Bind(c.library, a.service_start, "isc_service_start", e);
-    Bind(c.library, a.service_query, "isc_service_query", e);
-    Bind(c.library, a.interpret, "fb_interpret", e);
-    Bind(c.library, a.vax_integer, "isc_vax_integer", e);
-    Bind(c.library, a.dsql_execute2, "isc_dsql_execute2", e);
-    Bind(c.library, a.dsql_sql_info, "isc_dsql_sql_info", e);
-    Bind(c.library, a.open_blob2, "isc_open_blob2", e);
-    Bind(c.library, a.get_segment, "isc_get_segment", e);
-    Bind(c.library, a.close_blob, "isc_close_blob", e);
-    Bind(c.library, a.cancel_blob, "isc_cancel_blob", e);
-    if (!e.empty()) e = "Bibliothèque cliente Firebird inutilisable (" + name + ") : " + e;
-    g_loaded = e.empty();
+    // Every function is bound; the first that is missing says why.
+    const auto Bind = [&c](auto& slot, const char* name) {
+      if (!c.library.Bind(slot, name) && c.error.empty()) c.error = c.library.Error();
+    };
+    Bind(a.attach_database, "isc_attach_database");
+    Bind(a.detach_database, "isc_detach_database");
+    Bind(a.start_multiple, "isc_start_multiple");
+    Bind(a.commit_transaction, "isc_commit_transaction");
+    Bind(a.rollback_transaction, "isc_rollback_transaction");
+    Bind(a.transaction_info, "isc_transaction_info");
+    Bind(a.database_info, "isc_database_info");
+    Bind(a.dsql_allocate_statement, "isc_dsql_allocate_statement");
+    Bind(a.dsql_prepare, "isc_dsql_prepare");
+    Bind(a.dsql_describe, "isc_dsql_describe");
+    Bind(a.dsql_execute, "isc_dsql_execute");
+    Bind(a.dsql_fetch, "isc_dsql_fetch");
+    Bind(a.dsql_free_statement, "isc_dsql_free_statement");
+    Bind(a.dsql_execute_immediate, "isc_dsql_execute_immediate");
+    Bind(a.service_attach, "isc_service_attach");
+    Bind(a.service_detach, "isc_service_detach");
+    Bind(a.service_start, "isc_service_start");
+    Bind(a.service_query, "isc_service_query");
+    Bind(a.interpret, "fb_interpret");
+    Bind(a.vax_integer, "isc_vax_integer");
+    Bind(a.dsql_execute2, "isc_dsql_execute2");
+    Bind(a.dsql_sql_info, "isc_dsql_sql_info");
+    Bind(a.open_blob2, "isc_open_blob2");
+    Bind(a.get_segment, "isc_get_segment");
+    Bind(a.close_blob, "isc_close_blob");
+    Bind(a.cancel_blob, "isc_cancel_blob");
+    if (!c.error.empty())
+      c.error = "Bibliothèque cliente Firebird inutilisable (" + name + ") : " + c.error;
+    g_loaded = c.error.empty();
     return c;
   }();
   return client;

@@ -32,12 +32,6 @@ struct WinHttpApi {
   decltype(&::WinHttpCloseHandle) CloseHandle = nullptr;
 };
 
-template <typename F>
-bool Bind(DynamicLibrary& library, F& slot, const char* name) {
-  slot = reinterpret_cast<F>(library.Symbol(name));
-  return slot != nullptr;
-}
-
 // Never freed: a resolution that its caller stopped waiting for may still be
 // running in a thread of its own when the process ends.
 const WinHttpApi* WinHttp() {
@@ -46,12 +40,12 @@ const WinHttpApi* WinHttp() {
     std::string error, opened;
     a->library = OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, error, opened);
     if (!a->library.IsOpen()) return nullptr;
-    const bool bound = Bind(a->library, a->GetIEProxyConfigForCurrentUser,
-                            "WinHttpGetIEProxyConfigForCurrentUser") &&
-                       Bind(a->library, a->Open, "WinHttpOpen") &&
-                       Bind(a->library, a->SetTimeouts, "WinHttpSetTimeouts") &&
-                       Bind(a->library, a->GetProxyForUrl, "WinHttpGetProxyForUrl") &&
-                       Bind(a->library, a->CloseHandle, "WinHttpCloseHandle");
+    const bool bound = a->library.Bind(a->GetIEProxyConfigForCurrentUser,
+                                       "WinHttpGetIEProxyConfigForCurrentUser") &&
+                       a->library.Bind(a->Open, "WinHttpOpen") &&
+                       a->library.Bind(a->SetTimeouts, "WinHttpSetTimeouts") &&
+                       a->library.Bind(a->GetProxyForUrl, "WinHttpGetProxyForUrl") &&
+                       a->library.Bind(a->CloseHandle, "WinHttpCloseHandle");
     return bound ? a : nullptr;
   }();
   return api;

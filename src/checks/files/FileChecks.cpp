@@ -1,4 +1,4 @@
-#include "checks/FileChecks.h"
+#include "checks/files/FileChecks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
-#include "checks/FileMask.h"
 #include "checks/fCheck.h"
+#include "checks/files/FileMask.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
@@ -21,10 +21,6 @@
 namespace korvane {
 
 namespace {
-
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
 
 // Visits the regular, visible files of the path's directory whose names match its
 // mask; true when there was at least one. The mask is tested before anything
@@ -56,16 +52,11 @@ bool DirectoryIsThere(const std::string& check, const std::string& body, const s
   const std::string dir = MaskDirectoryPart(path);
   if (dir.empty() || !platform::DirectoryExists(dir)) {
     Result = "&red" + UpperCase(body + " Répertoire inexistant:" + dir);
-    Log(check + ":Répertoire inexistant:" + dir, 5);
+    Log(check + ":Répertoire inexistant:" + dir, LogLevel::Error);
     return false;
   }
-  Log(check + ":Répertoire vide:" + dir, 200);
+  Log(check + ":Répertoire vide:" + dir, LogLevel::Trace);
   return true;
-}
-
-std::string Graded(TCheckRun& run, uint32_t value, const std::string& body) {
-  return ResultColor(run, run.LimitYellow, run.LimitRed, value, run.PreTestPassed) +
-         UpperCase(body + LimitsSuffix(run));
 }
 
 // The bound "now minus the attribute's minutes", when the Path element has it.
@@ -99,8 +90,8 @@ void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::stri
   const std::optional<int64_t> newest = MinutesAgo(pathElement, "MaxMinutesOlderThanNow");
   const std::optional<int64_t> oldest = MinutesAgo(pathElement, "MinMinutesOlderThanNow");
   const std::string body = " TOTAL FILE(S): " + description + "->" + path + ":";
-  Log("fCheck_Nb_Files_Folder: Begin", 200);
-  Log("fCheck_Nb_Files_Folder: " + path, 200);
+  Log("fCheck_Nb_Files_Folder: Begin", LogLevel::Trace);
+  Log("fCheck_Nb_Files_Folder: " + path, LogLevel::Trace);
 
   uint32_t count = 0;
   const bool found = ScanMatching(
@@ -116,17 +107,17 @@ void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::stri
       /*needAttributes=*/newest || oldest);  // a plain count needs no file dates
   if (!found && !DirectoryIsThere("fCheck_Nb_Files_Folder", body, path, Result)) return;
 
-  Result = Graded(run, count, body + "  " + std::to_string(count));
+  Result = GradedLine(run, count, body + "  " + std::to_string(count));
   AddPerfData(run, test, std::to_string(count));
-  Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), 200);
-  Log("fCheck_Nb_Files_Folder: End", 200);
+  Log("fCheck_Nb_Files_Folder:NbFichiers=" + std::to_string(count), LogLevel::Trace);
+  Log("fCheck_Nb_Files_Folder: End", LogLevel::Trace);
 }
 
 void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string&,
                       std::string& Result) {
   const std::string path = RequiredChildText(test, "Path");
   const std::string body = " FILE(S) SIZE: " + path + ":";
-  Log("fCheck_File_Size: " + path, 200);
+  Log("fCheck_File_Size: " + path, LogLevel::Trace);
 
   // Carried wide so that directories past 4 GB add up; the graded value is held
   // at the largest 32-bit number rather than wrapping round to a small one.
@@ -136,7 +127,7 @@ void fCheck_File_Size(TCheckRun& run, pugi::xml_node test, const std::string&,
 
   const auto value =
       static_cast<uint32_t>(std::min<uint64_t>(total / 1000, std::numeric_limits<uint32_t>::max()));
-  Result = Graded(run, value, body + " " + std::to_string(value) + " KO");
+  Result = GradedLine(run, value, body + " " + std::to_string(value) + " KO");
   AddPerfData(run, test, std::to_string(value));
 }
 
@@ -146,18 +137,18 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
   // Read before looking at the file: a bad setting is an error even while the file exists.
   const int32_t notFoundIsError = StrToInt(ChildText(test, "FileNotFoundIsError"));
   RequiredAttribute(test, "Description");
-  Log("fCheck_File_Date_Time: Begin", 200);
-  Log("fCheck_File_Date_Time: " + filename, 200);
+  Log("fCheck_File_Date_Time: Begin", LogLevel::Trace);
+  Log("fCheck_File_Date_Time: " + filename, LogLevel::Trace);
 
   TDateTime modified;
   if (platform::FileExists(filename) && platform::GetFileDate(filename, modified)) {
     const uint32_t age = AgeInMinutes(platform::Now(), modified);
-    Result = Graded(run, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
+    Result = GradedLine(run, age, TestLabel + filename + ": " + std::to_string(age) + " minutes");
   } else {
     Result = (notFoundIsError != 0 ? "&red" : "&clear") +
              UpperCase(TestLabel + filename + ": Fichier introuvable.");
   }
-  Log("fCheck_File_Date_Time: End", 200);
+  Log("fCheck_File_Date_Time: End", LogLevel::Trace);
 }
 
 }  // namespace korvane

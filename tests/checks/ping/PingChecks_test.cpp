@@ -1,13 +1,13 @@
-#include "checks/PingChecks.h"
+#include "checks/ping/PingChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CheckFixture.h"
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckTable.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeIcmp.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "CheckFixture.h"
 #include "base/PeerText.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "CheckFixture.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckTable.h"
 #include "checks/database/FirebirdClient.h"
 #include "fakes/TestKit.h"

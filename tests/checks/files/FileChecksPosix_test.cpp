@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "FileChecksFixture.h"
 #include "base/Win1252.h"
+#include "checks/files/FileChecksFixture.h"
 
 namespace korvane {
 namespace {

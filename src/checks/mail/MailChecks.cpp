@@ -1,4 +1,4 @@
-#include "checks/MailChecks.h"
+#include "checks/mail/MailChecks.h"
 
 #include <cstdint>
 #include <exception>
@@ -9,8 +9,8 @@
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
 #include "checks/CheckRun.h"
-#include "checks/Pop3Client.h"
 #include "checks/fCheck.h"
+#include "checks/mail/Pop3Client.h"
 #include "config/CheckConfig.h"
 #include "logging/uApplicationLogger.h"
 
@@ -19,10 +19,6 @@ namespace korvane {
 namespace {
 
 constexpr int32_t kDefaultConnectTimeoutMs = 5000;
-
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
 
 // PopSvr names the server, and may name its port after a colon ("mail:1110",
 // "[::1]:1110"); without one the port is POP3's own, 110. An IPv6 address
@@ -71,13 +67,12 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   pop.Username = RequiredChildText(test, "PopUser");
   pop.Password = RequiredChildText(test, "PopPass");
   const int32_t connectTimeout = PopConnectTimeOut(test);
-  Log("fCheck_Email_Count: " + description, 200);
+  Log("fCheck_Email_Count: " + description, LogLevel::Trace);
 
   try {
     pop.Connect(connectTimeout);
     const uint32_t count = pop.CheckMessages();
-    Result = ResultColor(run, run.LimitYellow, run.LimitRed, count, run.PreTestPassed) +
-             UpperCase(TestLabel + std::to_string(count) + LimitsSuffix(run));
+    Result = GradedLine(run, count, TestLabel + std::to_string(count));
     AddPerfData(run, test, std::to_string(count));
   } catch (const std::exception& e) {
     Result = "&red" + UpperCase(TestLabel + "Error detected(" + ErrorKind(e) + "): " + e.what() +
@@ -87,7 +82,7 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   try {
     if (pop.Connected()) pop.Disconnect();
   } catch (const std::exception&) {
-    Log("Déconnexion POP a échouée", 5);
+    Log("Déconnexion POP a échouée", LogLevel::Error);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RegExport.h"
 #include "base/Exceptions.h"
+#include "fakes/RegExport.h"
 #include "platform/Registry.h"
 
 namespace korvane::testkit {

@@ -1,4 +1,4 @@
-#include "checks/FileChecks.h"
+#include "checks/files/FileChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "FileChecksFixture.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "checks/files/FileChecksFixture.h"
 #include "fakes/FakeClock.h"
 #include "fakes/TestKit.h"
 #include "platform/Clock.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CheckFixture.h"
 #include "base/Exceptions.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseChecks.h"
 #include "checks/database/DatabaseSession.h"

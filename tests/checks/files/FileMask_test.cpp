@@ -1,4 +1,4 @@
-#include "checks/FileMask.h"
+#include "checks/files/FileMask.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "CheckFixture.h"
 #include "base/DateTime.h"
-#include "checks/FileChecks.h"
+#include "checks/CheckFixture.h"
+#include "checks/files/FileChecks.h"
 #include "fakes/FakeClock.h"
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"

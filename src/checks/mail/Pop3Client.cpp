@@ -1,4 +1,4 @@
-#include "checks/Pop3Client.h"
+#include "checks/mail/Pop3Client.h"
 
 #include <string_view>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CheckFixture.h"
+#include "checks/CheckFixture.h"
 #include "checks/CheckTable.h"
 #include "checks/database/DatabaseSession.h"
 #include "fakes/Peers.h"

@@ -1,4 +1,4 @@
-#include "checks/MailChecks.h"
+#include "checks/mail/MailChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CheckFixture.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
+#include "checks/CheckFixture.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"

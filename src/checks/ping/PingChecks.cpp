@@ -1,4 +1,4 @@
-#include "checks/PingChecks.h"
+#include "checks/ping/PingChecks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,10 +26,6 @@ constexpr int32_t kDefaultTimeoutMs = 250;
 // the whole tick.
 constexpr int kResolveTimeoutMs = 5000;
 
-void Log(const std::string& message, uint8_t level) {
-  AppLogger().Log(message, level, 0);
-}
-
 // The reply time-out as written; missing or empty is the default. A negative
 // time cannot be waited: it waits for nothing.
 uint32_t ReplyTimeoutMs(pugi::xml_node test) {
@@ -47,19 +43,19 @@ void IdIcmpClientReply(TCheckRun& run, const platform::EchoReply& reply) {
                 static_cast<int>(reply.Status), reply.Bytes, reply.From.c_str(),
                 static_cast<unsigned>(reply.Sequence), static_cast<unsigned>(reply.Ttl),
                 reply.TimeMs);
-  Log(line, 250);
+  Log(line, LogLevel::Detail);
 }
 
 void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                  std::string& Result) {
-  Log("fCheck_Ping: Begin", 200);
+  Log("fCheck_Ping: Begin", LogLevel::Trace);
   const std::string host = RequiredChildText(test, "Pingip");
   // Empty: no clear rule. Read as a number now, so that a wrong setting fails
   // the test before any request goes out.
   const std::string limitClear = ChildText(test, "LimitClear");
   const int32_t clearCount = limitClear.empty() ? 0 : StrToInt(limitClear);
   const uint32_t timeoutMs = ReplyTimeoutMs(test);
-  Log("fCheck_Ping: " + host, 200);
+  Log("fCheck_Ping: " + host, LogLevel::Trace);
   run.PingCount = 0;
 
   const std::vector<platform::IpAddress> addresses =
@@ -69,7 +65,7 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
   for (int i = 0; i < kRequests; ++i) {
     const platform::EchoReply reply = client->Echo(timeoutMs);
     if (reply.Status == platform::EchoStatus::NotEcho) {
-      Log("Ping sans réponse (Erreur Non-Echo) vers " + host, 50);
+      Log("Ping sans réponse (Erreur Non-Echo) vers " + host, LogLevel::Warning);
       break;
     }
     IdIcmpClientReply(run, reply);
@@ -77,13 +73,11 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
 
   const std::string count = std::to_string(run.PingCount);
   const bool clear = !limitClear.empty() && clearCount == run.PingCount;
-  Result =
-      (clear ? std::string("&clear")
-             : ResultColor(run, run.LimitYellow, run.LimitRed, run.PingCount, run.PreTestPassed)) +
-      UpperCase(TestLabel + count + LimitsSuffix(run));
+  Result = clear ? "&clear" + UpperCase(TestLabel + count + LimitsSuffix(run))
+                 : GradedLine(run, run.PingCount, TestLabel + count);
   if (!limitClear.empty()) Result += " C[" + limitClear + "]";
   AddPerfData(run, test, count);
-  Log("fCheck_Ping: End", 200);
+  Log("fCheck_Ping: End", LogLevel::Trace);
 }
 
 }  // namespace korvane
