@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/DateTime.h"
+#include "platform/Installed.h"
 
 namespace korvane::platform {
 
@@ -20,9 +21,13 @@ class IClock {
 IClock& SystemClock();
 
 // The clock the agent reads; the system clock unless a test installed another.
-IClock& Clock();
+inline IClock& Clock() {
+  return TInstalled<IClock, SystemClock>::Get();
+}
 // Installs a clock (nullptr restores the system clock); returns the previous one.
-IClock* SetClock(IClock* clock);
+inline IClock* SetClock(IClock* clock) {
+  return TInstalled<IClock, SystemClock>::Set(clock);
+}
 
 inline TDateTime Now() {
   return Clock().Now();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Installed.h"
 #include "platform/Socket.h"  // IpAddress, ESocketError
 
 namespace korvane::platform {
@@ -61,8 +62,12 @@ class IIcmp {
 IIcmp& SystemIcmp();
 
 // The ICMP the checks use; the system's unless a test installed another.
-IIcmp& Icmp();
+inline IIcmp& Icmp() {
+  return TInstalled<IIcmp, SystemIcmp>::Get();
+}
 // Installs an ICMP (nullptr restores the system's); returns the previous one.
-IIcmp* SetIcmp(IIcmp* icmp);
+inline IIcmp* SetIcmp(IIcmp* icmp) {
+  return TInstalled<IIcmp, SystemIcmp>::Set(icmp);
+}
 
 }  // namespace korvane::platform

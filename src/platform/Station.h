@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Installed.h"
+
 namespace korvane::platform {
 
 class IStation {
@@ -28,9 +30,13 @@ class IStation {
 IStation& SystemStation();
 
 // The station the program reads; the system's unless a test installed another.
-IStation& Station();
+inline IStation& Station() {
+  return TInstalled<IStation, SystemStation>::Get();
+}
 // Installs a station (nullptr restores the system's); returns the previous one.
-IStation* SetStation(IStation* station);
+inline IStation* SetStation(IStation* station) {
+  return TInstalled<IStation, SystemStation>::Set(station);
+}
 
 // Terminal services class numbers the helpers use.
 constexpr uint8_t kSessionUserName = 5;

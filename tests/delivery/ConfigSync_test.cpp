@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "delivery/SyncDateCases.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/TestKit.h"
@@ -87,51 +88,26 @@ constexpr const char* kLocal = "<r><OutputFile name=\"local\"/></r>";
 constexpr const char* kRemote = "<r><OutputFile name=\"distant\"/></r>";
 
 TEST_F(ConfigSync, MovesTheNewerCopyAccordingToDatesAndPermission) {
-  enum class Moved { Nothing, Download, Upload };
-  struct Case {
-    const char* name;
-    bool localExists;
-    TDateTime localDate;
-    bool serviceHolds;
-    TDateTime serviceDate;
-    bool allowUpload;
-    Moved moved;
-  };
-  const TDateTime noon2 = At(2024, 3, 5, 12, 0, 2);
-  const Case cases[] = {
-      {"service newer", true, noon2, true, At(2024, 3, 5, 12, 0, 4), false, Moved::Download},
-      {"service newer, upload allowed", true, noon2, true, At(2024, 3, 6, 8, 0, 0), true,
-       Moved::Download},
-      {"equal at two seconds", true, noon2, true, At(2024, 3, 5, 12, 0, 3), true, Moved::Nothing},
-      {"local newer, upload allowed", true, At(2024, 3, 5, 12, 0, 4), true, noon2, true,
-       Moved::Upload},
-      {"local newer, upload not allowed", true, At(2024, 3, 5, 12, 0, 4), true, noon2, false,
-       Moved::Nothing},
-      {"local missing", false, noon2, true, noon2, false, Moved::Download},
-      {"local missing, upload allowed", false, noon2, true, noon2, true, Moved::Download},
-      {"no service copy, upload allowed", true, noon2, false, noon2, true, Moved::Upload},
-      {"no service copy, upload not allowed", true, noon2, false, noon2, false, Moved::Nothing},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const TSyncDateCase& c : SyncDateCases()) {
+    SCOPED_TRACE(c.Name);
     (void)platform::DeleteFile(state.ConfigFileName);
-    if (c.localExists) Local(kLocal, c.localDate);
+    if (c.Local) Local(kLocal, c.LocalDate);
     service.Files.clear();
-    if (c.serviceHolds) service.Files["POSTE1.xml"] = {kRemote, c.serviceDate.Value};
+    if (c.Remote) service.Files["POSTE1.xml"] = {kRemote, c.RemoteDate.Value};
     service.UploadDate = At(2024, 3, 7, 9, 15, 31).Value;
     state.LastResults.SetValue("Test1", "&green OK");
     state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
     log->Lines.clear();
     log->Levels.clear();
 
-    Run(c.allowUpload);
+    Run(c.AllowUpload);
 
     EXPECT_TRUE(log->Lines.empty()) << log->Lines.front();
     EXPECT_FALSE(Exists(state.ConfigFileName + ".tmp"));
-    switch (c.moved) {
+    switch (c.Result) {
       case Moved::Download:
         EXPECT_EQ(ReadText(state.ConfigFileName), kRemote);
-        EXPECT_EQ(LocalDate(), FileSystemDateForm(c.serviceDate));
+        EXPECT_EQ(LocalDate(), FileSystemDateForm(c.RemoteDate));
         EXPECT_TRUE(state.LastResults.Empty());
         EXPECT_EQ(state.PreviousRunTime, TDateTime(-1.0));
         break;
@@ -141,12 +117,12 @@ TEST_F(ConfigSync, MovesTheNewerCopyAccordingToDatesAndPermission) {
         EXPECT_FALSE(state.LastResults.Empty());
         break;
       case Moved::Nothing:
-        if (c.localExists) {
+        if (c.Local) {
           EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);
-          EXPECT_EQ(LocalDate(), c.localDate);
+          EXPECT_EQ(LocalDate(), c.LocalDate);
         }
         EXPECT_EQ(service.Files.count("POSTE1.xml") ? service.Files["POSTE1.xml"].Bytes : "",
-                  c.serviceHolds ? kRemote : "");
+                  c.Remote ? kRemote : "");
         EXPECT_FALSE(state.LastResults.Empty());
         EXPECT_EQ(state.PreviousRunTime, At(2024, 3, 5, 10, 9, 0));
         break;

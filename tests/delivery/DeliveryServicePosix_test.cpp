@@ -9,6 +9,7 @@
 #include "delivery/ConfigService.h"
 #include "delivery/ConfigSync.h"
 #include "delivery/ResultForwarding.h"
+#include "delivery/SyncDateCases.h"
 #include "fakes/FakeClock.h"
 #include "fakes/Peers.h"
 #include "fakes/ScriptedServer.h"
@@ -79,46 +80,24 @@ constexpr const char* kRemote =
     "<r><OutputFile name=\"\xE9t\xE9\"/></r>\r\n";
 
 TEST_F(DeliveryService, DatesDecideWhichWayTheFileMoves) {
-  enum class Moved { Nothing, Download, Upload };
-  struct Case {
-    const char* name;
-    bool local;
-    TDateTime localDate;
-    bool remote;
-    TDateTime remoteDate;
-    bool allowUpload;
-    Moved moved;
-  };
-  const TDateTime noon2 = At(2024, 3, 5, 12, 0, 2);
-  const Case cases[] = {
-      {"service copy newer", true, noon2, true, At(2024, 3, 5, 12, 0, 4), false, Moved::Download},
-      {"equal at two seconds", true, noon2, true, At(2024, 3, 5, 12, 0, 3), true, Moved::Nothing},
-      {"local newer, upload allowed", true, At(2024, 3, 5, 12, 0, 4), true, noon2, true,
-       Moved::Upload},
-      {"local newer, upload not allowed", true, At(2024, 3, 5, 12, 0, 4), true, noon2, false,
-       Moved::Nothing},
-      {"no service copy, upload allowed", true, noon2, false, noon2, true, Moved::Upload},
-      {"no service copy, upload not allowed", true, noon2, false, noon2, false, Moved::Nothing},
-      {"local file missing", false, noon2, true, noon2, true, Moved::Download},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const TSyncDateCase& c : SyncDateCases()) {
+    SCOPED_TRACE(c.Name);
     (void)platform::DeleteFile(state.ConfigFileName);
     (void)platform::DeleteFile(ServiceCopy());
-    if (c.local) Local(kLocal, c.localDate);
-    if (c.remote) Remote(kRemote, c.remoteDate);
+    if (c.Local) Local(kLocal, c.LocalDate);
+    if (c.Remote) Remote(kRemote, c.RemoteDate);
     const int downloads = service->Requests("GetClientConfigFileFromServer");
     const int uploads = service->Requests("SendClientConfigFileToServer");
     log->Lines.clear();
 
-    Sync(c.allowUpload);
+    Sync(c.AllowUpload);
 
     EXPECT_EQ(log->Lines, std::vector<std::string>{});
     EXPECT_EQ(service->Requests("GetClientConfigFileFromServer") - downloads,
-              c.moved == Moved::Download ? 1 : 0);
+              c.Result == Moved::Download ? 1 : 0);
     EXPECT_EQ(service->Requests("SendClientConfigFileToServer") - uploads,
-              c.moved == Moved::Upload ? 1 : 0);
-    switch (c.moved) {
+              c.Result == Moved::Upload ? 1 : 0);
+    switch (c.Result) {
       case Moved::Download:
         EXPECT_EQ(ReadText(state.ConfigFileName), kRemote);
         EXPECT_TRUE(state.LastResults.Empty());
@@ -128,13 +107,13 @@ TEST_F(DeliveryService, DatesDecideWhichWayTheFileMoves) {
         EXPECT_EQ(ReadText(ServiceCopy()), kLocal);
         break;
       case Moved::Nothing:
-        if (c.local) {
+        if (c.Local) {
           EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);
         }
-        EXPECT_EQ(ReadText(ServiceCopy()), c.remote ? kRemote : "");
+        EXPECT_EQ(ReadText(ServiceCopy()), c.Remote ? kRemote : "");
         break;
     }
-    if (c.moved != Moved::Nothing) {
+    if (c.Result != Moved::Nothing) {
       // Both sides now carry the same date: the next slot moves nothing.
       EXPECT_EQ(FileSystemDateForm(DateOf(state.ConfigFileName)),
                 FileSystemDateForm(DateOf(ServiceCopy())));
@@ -143,9 +122,9 @@ TEST_F(DeliveryService, DatesDecideWhichWayTheFileMoves) {
       state.RunTime = At(2024, 3, 5, 10, 20, 0);
       Sync(true);
       EXPECT_EQ(service->Requests("GetClientConfigFileFromServer") - downloads,
-                c.moved == Moved::Download ? 1 : 0);
+                c.Result == Moved::Download ? 1 : 0);
       EXPECT_EQ(service->Requests("SendClientConfigFileToServer") - uploads,
-                c.moved == Moved::Upload ? 1 : 0);
+                c.Result == Moved::Upload ? 1 : 0);
       EXPECT_FALSE(state.LastResults.Empty());
     }
     state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);

@@ -1,5 +1,4 @@
-// A statement on a connection, owning the transaction it runs in, and the
-// services manager of a server.
+// A statement on a connection, owning the transaction it runs in.
 #pragma once
 
 #include <cstdint>
@@ -65,28 +64,6 @@ class TFbQuery {
   std::vector<TColumn> columns_;
   bool eof_ = true;
   bool singleton_ = false;  // the one row came with the execution
-};
-
-// A connection to the services manager of a server: the empty server name is
-// the local server; any other is reached over TCP. Detached when it goes. It
-// logs in with the modern authentication methods only (ClientConfig), unless
-// `legacyAuth` allows the legacy one too.
-class TFbService {
- public:
-  TFbService(const std::string& server, const std::string& user, const std::string& password,
-             bool legacyAuth);
-  ~TFbService();
-  TFbService(const TFbService&) = delete;
-  TFbService& operator=(const TFbService&) = delete;
-
-  // Adds a user through the security service.
-  void AddUser(const std::string& user, const std::string& password);
-  // The server's root directory (isc_info_svc_get_env).
-  std::string GetEnv();
-
- private:
-  isc_svc_handle handle_ = 0;
-  std::vector<std::string> hidden_;
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "checks/database/DatabaseSettings.h"
 #include "checks/database/FirebirdClient.h"
 #include "checks/database/FirebirdQuery.h"
+#include "checks/database/FirebirdService.h"
 
 namespace korvane {
 
