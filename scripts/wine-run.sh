@@ -224,9 +224,29 @@ trap 'exit 143' TERM
 # once; standard input is handed on explicitly, since a background command
 # would otherwise read /dev/null.
 exec 3<&0
-wine "$program" "$@" <&3 3<&- 8>&- &
-child=$!
-status=0
-wait "$child" || status=$?
-child=""
+run_program() {
+  wine "$program" "$@" <&3 3<&- 8>&- &
+  child=$!
+  status=0
+  wait "$child" || status=$?
+  child=""
+}
+
+# A test program always writes before it can fail. Under Wine one rarely ends
+# at once without a byte written and a failure status, a fault of the start in
+# the emulator, not of the test; with KORVANE_WINE_RETRY_SILENT=1 (set for the
+# test programs only) such a run is said and made once more. The output is
+# then kept until the program ends.
+if [ "${KORVANE_WINE_RETRY_SILENT:-0}" = 1 ]; then
+  output="$(mktemp)"
+  for attempt in 1 2; do
+    run_program "$@" >"$output" 2>&1
+    [ "$status" -ne 0 ] && [ ! -s "$output" ] && [ "$attempt" = 1 ] || break
+    say "$(basename "$program") ended with status ${status} before writing anything; once more"
+  done
+  cat "$output"
+  rm -f "$output"
+  exit "$status"
+fi
+run_program "$@"
 exit "$status"
