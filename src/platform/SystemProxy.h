@@ -1,8 +1,8 @@
 // The web proxy that the station's own configuration names for a plain-HTTP
 // URL: on POSIX the http_proxy and no_proxy environment variables, as the
 // common HTTP clients read them; on Windows the current user's Internet
-// settings (an automatic configuration script, the automatic detection, or a
-// proxy server with its list of exceptions), read through WinHTTP.
+// settings (an automatic configuration script, or a proxy server with its list
+// of exceptions; not the automatic detection), read through WinHTTP.
 //
 // The forms of those settings are read by the functions below the first; they
 // are the same on every system, so that both systems' forms can be tried
@@ -19,9 +19,9 @@ namespace korvane::platform {
 // configuration writes, a scheme such as "http://" taken away, a trailing "/"
 // too), or empty for a direct connection. Never raises; waits at most
 // `timeoutMs` (a Windows automatic configuration script may have to be
-// fetched). On Windows, a script that cannot be fetched or run in time, or an
-// automatic detection that finds none, leaves the proxy server of the
-// settings, if one is set, as on the system's own clients.
+// fetched). On Windows, a script that cannot be fetched or run in time
+// leaves the proxy server of the settings, if one is set, as on the system's
+// own clients.
 std::string SystemProxyFor(const std::string& url, int timeoutMs);
 
 // The address of a proxy as a setting writes it: blanks around it, a scheme

@@ -17,6 +17,7 @@
 
 #include "base/Win1252.h"
 #include "fakes/ScriptedServer.h"
+#include "fakes/SystemKit.h"
 #include "fakes/win32/InternetSettings.h"
 #include "platform/SystemProxy.h"
 #include "platform/win32/Win32Common.h"
@@ -28,7 +29,7 @@ using testkit::ScriptedServer;
 
 using Settings = testkit::ScopedInternetSettings;
 constexpr uint32_t kDirect = Settings::kDirect, kManualProxy = Settings::kManualProxy,
-                   kScript = Settings::kScript;
+                   kScript = Settings::kScript, kAutoDetect = Settings::kAutoDetect;
 
 // The Internet settings of the current user, replaced for one test.
 class SystemProxyWin32 : public ::testing::Test {
@@ -181,7 +182,10 @@ TEST_F(SystemProxyWin32, WinHttpIsNotImportedButLoadedFromTheSystemFolder) {
   EXPECT_NE(std::find(imported.begin(), imported.end(), "kernel32.dll"), imported.end());
   EXPECT_EQ(std::find(imported.begin(), imported.end(), "winhttp.dll"), imported.end());
 
-  Write(kDirect, "", "", "");
+  // A script keeps the library for the life of the process (a script that
+  // could not be fetched too): the loading can then be seen.
+  Write(kDirect | kScript, "", "",
+        "http://127.0.0.1:" + std::to_string(testkit::ClosedPort()) + "/proxy.pac");
   EXPECT_EQ(SystemProxyFor("http://config.example/soap", 2000), "");
   const HMODULE winhttp = ::GetModuleHandleW(L"winhttp.dll");
   ASSERT_NE(winhttp, nullptr);
@@ -190,6 +194,19 @@ TEST_F(SystemProxyWin32, WinHttpIsNotImportedButLoadedFromTheSystemFolder) {
   ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
   EXPECT_TRUE(SameText(FromUtf16(path), FromUtf16(system) + "\\winhttp.dll"))
       << FromUtf16(path) << " / " << FromUtf16(system);
+}
+
+// The automatic detection, on by default, is not followed: the proxy set by
+// hand (or none) is taken. Without a script nothing of WinHTTP stays loaded
+// after the call, nor the script engine it brings (ctest runs each test in a
+// process of its own).
+TEST_F(SystemProxyWin32, TheAutomaticDetectionIsNotFollowed) {
+  Write(kDirect | kAutoDetect | kManualProxy, "127.0.0.1:3128", "", "");
+  EXPECT_EQ(SystemProxyFor("http://config.example/soap", 2000), "127.0.0.1:3128");
+  Write(kDirect | kAutoDetect, "", "", "");
+  EXPECT_EQ(SystemProxyFor("http://config.example/soap", 2000), "");
+  EXPECT_EQ(::GetModuleHandleW(L"winhttp.dll"), nullptr);
+  EXPECT_EQ(::GetModuleHandleW(L"jsproxy.dll"), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The current user's Internet settings, read through WinHTTP, the system's own
-// reader of them: the automatic detection (WPAD), an automatic configuration
-// script, else the proxy server set by hand and its exceptions, in that order,
-// as the system's own clients take them.
+// reader of them: an automatic configuration script, else the proxy server
+// set by hand and its exceptions, in that order, as the system's own clients
+// take them. The automatic detection (WPAD) is not followed (see below).
 //
 // winhttp.dll is loaded from the system folder at the first call, never linked:
 // an agent that never asks for a proxy never maps it. It stays loaded for the
@@ -69,11 +69,11 @@ class GlobalText {
   LPWSTR text_;
 };
 
-// One run of the detection or of the script, shared by the thread that runs
+// One run of the script, shared by the thread that runs
 // it and the call that waits for it.
 struct Resolution {
   bool done = false;
-  bool found = false;  // the detection or the script answered
+  bool found = false;  // the script answered
   std::string proxy;   // its answer: empty for a direct connection
 };
 
@@ -97,20 +97,14 @@ Resolver& TheResolver() {
 // server keeps the connection open), so the caller keeps its bound by not
 // waiting for the thread beyond it.
 void Resolve(const WinHttpApi& api, const std::wstring& url, const std::wstring& script,
-             bool detect, int timeoutMs, Resolution& out) {
+             int timeoutMs, Resolution& out) {
   HINTERNET session = api.Open(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0);
   if (session == nullptr) return;
   api.SetTimeouts(session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
   WINHTTP_AUTOPROXY_OPTIONS options = {};
-  if (detect) {
-    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-  }
-  if (!script.empty()) {
-    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = script.c_str();
-  }
+  options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+  options.lpszAutoConfigUrl = script.c_str();
   WINHTTP_PROXY_INFO info = {};
   BOOL ok = api.GetProxyForUrl(session, url.c_str(), &options, &info);
   // The user's logon goes to a script server only once it has asked for one.
@@ -127,10 +121,9 @@ void Resolve(const WinHttpApi& api, const std::wstring& url, const std::wstring&
   api.CloseHandle(session);
 }
 
-// True, with `proxy` set, when the detection or the script answered by the
-// deadline.
-bool FromDetectionOrScript(const WinHttpApi& api, const std::string& url, const GlobalText& script,
-                           bool detect, SteadyClock::time_point deadline, std::string& proxy) {
+// True, with `proxy` set, when the script answered by the deadline.
+bool FromScript(const WinHttpApi& api, const std::string& url, const GlobalText& script,
+                SteadyClock::time_point deadline, std::string& proxy) {
   Resolver& r = TheResolver();
   std::unique_lock<std::mutex> lock(r.m);
   if (!r.cv.wait_until(lock, deadline, [&] { return !r.running || r.running->done; })) return false;
@@ -138,11 +131,11 @@ bool FromDetectionOrScript(const WinHttpApi& api, const std::string& url, const 
   if (left <= 0) return false;
   auto job = std::make_shared<Resolution>();
   try {
-    std::thread([api = &api, job, wideUrl = ToUtf16(url),
-                 wideScript = std::wstring(script.Set() ? script.Wide() : L""), detect, left] {
+    std::thread([api = &api, job, wideUrl = ToUtf16(url), wideScript = std::wstring(script.Wide()),
+                 left] {
       Resolution answer;
       try {
-        Resolve(*api, wideUrl, wideScript, detect, left, answer);
+        Resolve(*api, wideUrl, wideScript, left, answer);
       } catch (...) {  // memory exhausted: no answer
       }
       Resolver& resolver = TheResolver();
@@ -161,21 +154,33 @@ bool FromDetectionOrScript(const WinHttpApi& api, const std::string& url, const 
   return job->found;
 }
 
+// The settings as WinHTTP reads them, through a loading of the library for
+// this call alone: without a script nothing of WinHTTP (nor the script engine
+// it brings) stays in the process once the call is over.
+bool ReadSettings(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
+  std::string error, opened;
+  DynamicLibrary library = OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, error, opened);
+  decltype(&::WinHttpGetIEProxyConfigForCurrentUser) read = nullptr;
+  return library.IsOpen() && library.Bind(read, "WinHttpGetIEProxyConfigForCurrentUser") &&
+         read(&config);
+}
+
 }  // namespace
 
 std::string SystemProxyFor(const std::string& url, int timeoutMs) {
   try {
     const SteadyClock::time_point deadline = DeadlineIn(timeoutMs);
-    const WinHttpApi* api = WinHttp();
-    if (api == nullptr) return std::string();
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
-    if (!api->GetIEProxyConfigForCurrentUser(&config)) return std::string();
+    if (!ReadSettings(config)) return std::string();
     const GlobalText script(config.lpszAutoConfigUrl), list(config.lpszProxy),
         bypass(config.lpszProxyBypass);
+    // The automatic detection (WPAD) is not followed: on by default, it would
+    // take a proxy from whoever answers the station's name look-ups or DHCP.
+    // A script set by the administrator is, through the loading kept for the
+    // life of the process (see WinHttp()).
     std::string proxy;
-    if ((config.fAutoDetect || script.Set()) &&
-        FromDetectionOrScript(*api, url, script, config.fAutoDetect != FALSE, deadline, proxy))
-      return proxy;
+    const WinHttpApi* api = script.Set() ? WinHttp() : nullptr;
+    if (api != nullptr && FromScript(*api, url, script, deadline, proxy)) return proxy;
     return list.Set() ? ManualProxyFor(list.Text(), bypass.Text(), url) : std::string();
   } catch (...) {  // memory exhausted: a direct connection
     return std::string();

@@ -17,7 +17,7 @@ namespace korvane::testkit {
 class ScopedInternetSettings {
  public:
   // What the flags of the settings say is in use.
-  static constexpr uint32_t kDirect = 1, kManualProxy = 2, kScript = 4;
+  static constexpr uint32_t kDirect = 1, kManualProxy = 2, kScript = 4, kAutoDetect = 8;
 
   ScopedInternetSettings();  // keeps the settings in place
   ~ScopedInternetSettings();
