@@ -7,44 +7,20 @@
 set -euo pipefail
 
 exe="$1"
-work="$(mktemp -d)"
-wide=""
-agent_pid=""
-cleanup() {
-  [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
-  rm -rf "$work"
-  [ -z "$wide" ] || rm -rf "$wide"
-}
-trap cleanup EXIT
+here="$(dirname "${BASH_SOURCE[0]}")"
+. "$here/../shell/scratch.sh"
+. "$here/../shell/agent.sh"
+agent_env=(-u DISPLAY)
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-. "$(dirname "${BASH_SOURCE[0]}")/../shell/wait_for.sh"
-
-# station DIR: the executable, its settings, a check configuration, a log.
-station() {
-  mkdir -p "$1/out" "$1/data"
-  cp "$exe" "$1/korvane"
-  printf '[Config]\nhost=HEADLESS\ndir=%s\n' "$1/out" >"$1/korvane.ini"
-  printf 'x' >"$1/data/a.log"
-  # A real shared file: the placeholder a tick creates otherwise is no XML, and
-  # its failing report run would make the tick one with errors.
-  printf '<r/>' >"$1/all_clients.xml"
-  printf '<r><OutputFile name="headless"><Test Description="F" type="10"><Path>%s</Path></Test></OutputFile></r>' \
-    "$1/data/*.log" >"$1/HEADLESS.xml"
-  cat >"$1/AppLogger.xml" <<'XML'
-<Loggers Version="1.2"><AllStations><AllApplications>
-<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
-</AllApplications></AllStations></Loggers>
-XML
+# headless_station DIR: a station of one file test that logs to korvane.log.
+headless_station() {
+  station "$1" "$exe" HEADLESS headless "$(files_test "$1")"
+  file_logger "$1"
 }
 
 # --once: start-up and one tick, status 0; the configuration is found beside
 # the executable whatever the current directory.
-station "$work/once"
+headless_station "$work/once"
 status=0
 (cd / && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" "$work/once/korvane" --once) || status=$?
 [ "$status" -eq 0 ] || fail "--once ended with status $status"
@@ -56,11 +32,12 @@ grep -q "Fermeture Korvane" "$work/once/korvane.log" || fail "--once did not clo
 # tmpfs, which keeps such a date). Nothing is written outside the external
 # directory, the status file that cannot take its place is logged with the
 # system's reason, the checks still grade the odd file, and the status is 3.
-station "$work/hostile"
+headless_station "$work/hostile"
 out="$work/hostile/out"
 ln -s "$work/outside" "$out/headless.tmp"
 mkdir "$out/blocked"
 wide="$(mktemp -d /dev/shm/korvane-headless-XXXXXX 2>/dev/null || mktemp -d)"
+at_exit rm -rf "$wide"
 printf 'x' >"$wide/future.log"
 touch -d @253402335000 "$wide/future.log"
 printf '%s' "<r><OutputFile name=\"headless\">
@@ -97,22 +74,17 @@ for run in "TERM:" "INT:--headless"; do
   sig="${run%%:*}"
   flag="${run#*:}"
   dir="$work/bg-$sig"
-  station "$dir"
-  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane $flag) &
-  agent_pid=$!
-  wait_for 20 test -f "$dir/out/headless" || fail "$sig: the first tick published nothing"
-  kill "-$sig" "$agent_pid"
-  status=0
-  wait "$agent_pid" || status=$?
-  agent_pid=""
-  [ "$status" -eq 0 ] || fail "$sig: the agent ended with status $status"
-  [ "$(tail -n 1 "$dir/korvane.log" | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+  headless_station "$dir"
+  start_agent "$dir" $flag
+  first_tick "$sig" "$dir/out/headless"
+  stop_agent "$sig: the agent" "$sig"
+  [ "$(last_logged "$dir/korvane.log")" = "Fermeture Korvane" ] ||
     fail "$sig: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
 done
 
 # A damaged version record: start-up logs its error with the first step's
 # marker and the agent ends with status 2, without a tick.
-station "$work/version"
+headless_station "$work/version"
 # A record of the same size (13 numbers of 32 bits), so nothing else moves in
 # the file, that does not begin with the signature.
 head -c 52 /dev/zero >"$work/version.bin"
@@ -128,7 +100,7 @@ grep -q "FormCreate Error (Etape D[^ ]*but):Fixed file info not available[[:spac
 # A NUL byte in a setting would cut the name the system sees (.../out/V, NUL,
 # x is .../out/V to it): start-up refuses it, status 2, and the file at the cut
 # name is left as it was.
-station "$work/nul"
+headless_station "$work/nul"
 printf 'keep' >"$work/nul/out/V"
 printf '[Config]\nhost=HEADLESS\ndir=%s/V\0x\n' "$work/nul/out" >"$work/nul/korvane.ini"
 status=0
@@ -146,13 +118,8 @@ grep -q "FormCreate Error (Etape D[^ ]*but):Caract[^ ]* NUL refus[^ ]* dans \[Co
 # tick whatever came meanwhile; the background agent stops at its first wait,
 # the further requests (SIGHUP among them) taken along.
 memory_station() {
-  station "$1"
-  cat >"$1/AppLogger.xml" <<'XML'
-<Loggers Version="1.2"><AllStations><AllApplications>
-<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
-<Logger class="TMemoryLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\memory.log</FileName><MaxLigne>10000</MaxLigne></Logger>
-</AllApplications></AllStations></Loggers>
-XML
+  headless_station "$1"
+  file_logger "$1" '<Logger class="TMemoryLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\memory.log</FileName><MaxLigne>10000</MaxLigne></Logger>'
 }
 for run in "--once:TERM" "--headless:TERM INT HUP" "--headless:HUP"; do
   flag="${run%%:*}"
@@ -169,14 +136,11 @@ for run in "--once:TERM" "--headless:TERM INT HUP" "--headless:HUP"; do
   sleep 0.2
   [ ! -f "$dir/out/headless" ] || fail "$run: the tick was not held"
   agent_pid="$strace_pid"
-  status=0
-  wait "$agent_pid" || status=$?
-  agent_pid=""
-  [ "$status" -eq 0 ] || fail "$run: the agent ended with status $status"
+  agent_ended "$run: the agent"
   [ -f "$dir/out/headless" ] || fail "$run: the tick did not finish"
-  [ "$(tail -n 1 "$dir/korvane.log" | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+  [ "$(last_logged "$dir/korvane.log")" = "Fermeture Korvane" ] ||
     fail "$run: the log does not end with the closing line: $(tail -n 1 "$dir/korvane.log")"
-  [ "$(tail -n 1 "$dir/memory.log" 2>/dev/null | tr -d '\r' | sed 's/.*\] //')" = "Fermeture Korvane" ] ||
+  [ "$(last_logged "$dir/memory.log")" = "Fermeture Korvane" ] ||
     fail "$run: the memory logger's lines were lost: $(cat "$dir/memory.log" 2>&1)"
 done
 echo "PASS"

@@ -6,53 +6,27 @@
 set -euo pipefail
 
 exe="$1"
-work="$(mktemp -d)"
-agent_pid=""
-cleanup() {
-  [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+here="$(dirname "${BASH_SOURCE[0]}")"
+. "$here/../shell/scratch.sh"
+. "$here/../shell/agent.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-. "$(dirname "${BASH_SOURCE[0]}")/../shell/wait_for.sh"
-
-# station DIR: the executable, its settings and check configurations; no
-# AppLogger.xml and no window module.
-station() {
-  mkdir -p "$1/out"
-  cp "$exe" "$1/korvane"
-  printf '[Config]\nhost=LOGS\ndir=%s\n' "$1/out" >"$1/korvane.ini"
-  printf '<r/>' >"$1/all_clients.xml"
-  printf '<r><OutputFile name="logs"/></r>' >"$1/LOGS.xml"
-}
+# logs_station DIR: its settings and check configurations; no AppLogger.xml
+# and no window module.
+logs_station() { station "$1" "$exe" LOGS logs; }
 
 # start DIR DISPLAY ARGS...: the background agent in DIR (DISPLAY empty: none),
 # its standard error kept.
 start() {
   local dir="$1" display="$2"
   shift 2
-  (cd "$dir" && exec env -u DISPLAY ${display:+DISPLAY="$display"} \
-    KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane "$@" 2>"$dir/stderr") &
-  agent_pid=$!
-  wait_for 20 test -f "$dir/out/logs" || fail "$dir: the first tick published nothing"
-}
-
-stop() {
-  kill -TERM "$agent_pid"
-  local status=0
-  wait "$agent_pid" || status=$?
-  agent_pid=""
-  [ "$status" -eq 0 ] || fail "the agent ended with status $status"
+  agent_env=(-u DISPLAY ${display:+DISPLAY="$display"})
+  start_agent "$dir" "$@"
+  first_tick "$dir" "$dir/out/logs"
 }
 
 # Without AppLogger.xml and without a window, errors (level 5 and below) go to
 # standard error, and nothing less important does.
-station "$work/once"
+logs_station "$work/once"
 printf '<r><OutputFile' >"$work/once/LOGS.xml"
 status=0
 (cd "$work/once" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once \
@@ -66,9 +40,9 @@ status=0
 # A display is named but the window module is missing: the agent runs on
 # without a window and says why once, although that line is logged at level 5
 # as well.
-station "$work/nowindow"
+logs_station "$work/nowindow"
 start "$work/nowindow" :97
-stop
+stop_agent "the agent"
 grep -q "^Fenêtre indisponible, l'agent continue sans fenêtre : " "$work/nowindow/stderr" ||
   fail "no message about the window: $(cat "$work/nowindow/stderr")"
 [ "$(grep -c "Fenêtre indisponible" "$work/nowindow/stderr")" -eq 1 ] ||
@@ -77,7 +51,7 @@ grep -q "^Fenêtre indisponible, l'agent continue sans fenêtre : " "$work/nowin
 # The executable replaced while the agent runs: ?EXENAME? still gives its
 # name. The memory logger expands its dated template again for its last block,
 # at exit.
-station "$work/upgrade"
+logs_station "$work/upgrade"
 cat >"$work/upgrade/AppLogger.xml" <<'XML'
 <Loggers Version="1.2"><AllStations><AllApplications>
 <Logger class="TMemoryLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\?EXENAME?_?DATE?.log</FileName></Logger>
@@ -86,14 +60,14 @@ XML
 start "$work/upgrade" "" --headless
 rm "$work/upgrade/korvane"
 cp "$exe" "$work/upgrade/korvane"
-stop
+stop_agent "the agent"
 logs="$(cd "$work/upgrade" && ls -- *.log)"
 grep -q "deleted" <<<"$logs" && fail "log files named after the replaced executable: $logs"
 grep -q "Fermeture Korvane" "$work"/upgrade/korvane_*.log || fail "no last block in korvane_DATE.log: $logs"
 # A file size limit (ulimit -f) is met by the log file: the write fails like
 # one to a full disk, the logger says nothing more, and the agent lives on to
 # end its tick and exit with its own status.
-station "$work/limit"
+logs_station "$work/limit"
 cat >"$work/limit/AppLogger.xml" <<'XML'
 <Loggers Version="1.2"><AllStations><AllApplications>
 <Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\big.log</FileName><DoAppend>True</DoAppend></Logger>

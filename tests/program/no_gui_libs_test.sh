@@ -8,25 +8,12 @@ set -euo pipefail
 
 exe="$1"
 module="$2"
-work="$(mktemp -d)"
-agent_pid=""
-cleanup() {
-  [ -n "$agent_pid" ] && kill -KILL "$agent_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 here="$(dirname "${BASH_SOURCE[0]}")"
-. "$here/../shell/wait_for.sh"
+. "$here/../shell/scratch.sh"
+. "$here/../shell/agent.sh"
 . "$here/../gui/xvfb.sh"
 start_xvfb || fail "no free display for Xvfb"
+stop_at_exit "$xvfb_pid"
 live_display="$DISPLAY"
 # A display that names no server at all.
 dead_display=""
@@ -38,34 +25,22 @@ done
 # What the window brings: the module, FLTK, the X11 client libraries.
 gui_libs='(^|[/=])(korvane_view|libfltk[^/]*|libX[^/]*|libxcb[^/]*)\.so'
 
-# station DIR MODULE: the executable, the module as given (a path to copy,
-# "missing" or "garbage"), settings, a check configuration, a log.
-station() {
-  mkdir -p "$1/out" "$1/data"
-  cp "$exe" "$1/korvane"
+# nogui_station DIR MODULE: a station of one file test that logs to korvane.log,
+# with the module as given (a path to copy, "missing" or "garbage").
+nogui_station() {
+  station "$1" "$exe" NOGUI nogui "$(files_test "$1")"
+  file_logger "$1"
   case "$2" in
     missing) ;;
     garbage) printf 'not a library\n' >"$1/korvane_view.so" ;;
     *) cp "$2" "$1/korvane_view.so" ;;
   esac
-  printf '[Config]\nhost=NOGUI\ndir=%s\n' "$1/out" >"$1/korvane.ini"
-  printf 'x' >"$1/data/a.log"
-  # A real shared file: the placeholder a tick creates otherwise is no XML, and
-  # --once would end with the status of a tick with errors.
-  printf '<r/>' >"$1/all_clients.xml"
-  printf '<r><OutputFile name="nogui"><Test Description="F" type="10"><Path>%s</Path></Test></OutputFile></r>' \
-    "$1/data/*.log" >"$1/NOGUI.xml"
-  cat >"$1/AppLogger.xml" <<'XML'
-<Loggers Version="1.2"><AllStations><AllApplications>
-<Logger class="TFileLogger" NiveauMax="255" LogSpecifique="0"><FileName>.\korvane.log</FileName></Logger>
-</AllApplications></AllStations></Loggers>
-XML
 }
 
 # --once ends at once: the dynamic loader's own record lists every library it
 # loaded, those opened at run time included.
 dir="$work/once"
-station "$dir" "$module"
+nogui_station "$dir" "$module"
 (cd "$dir" && DISPLAY="$live_display" LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/ld" \
   KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once) || fail "--once failed"
 [ -f "$dir/out/nogui" ] || fail "--once published no status file"
@@ -88,21 +63,16 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r name flag mod display mapped said <<<"$entry"
   dir="$work/$name"
-  station "$dir" "$mod"
-  (cd "$dir" && DISPLAY="$display" KORVANE_REGISTRY_FILE="$work/none.reg" exec ./korvane $flag \
-    2>"$dir/stderr") &
-  agent_pid=$!
-  wait_for 20 test -f "$dir/out/nogui" || fail "$name: the first tick published nothing"
+  nogui_station "$dir" "$mod"
+  agent_env=("DISPLAY=$display")
+  start_agent "$dir" $flag
+  first_tick "$name" "$dir/out/nogui"
   maps="$(grep -oE "$gui_libs" "/proc/$agent_pid/maps" | sort -u || true)"
   case "$mapped" in
     no) [ -z "$maps" ] || fail "$name: the agent maps $(echo $maps)" ;;
     yes) grep -q libfltk <<<"$maps" || fail "$name: the window's libraries are not mapped" ;;
   esac
-  kill -TERM "$agent_pid"
-  status=0
-  wait "$agent_pid" || status=$?
-  agent_pid=""
-  [ "$status" -eq 0 ] || fail "$name: the agent ended with status $status"
+  stop_agent "$name: the agent"
   if [ "$said" = none ]; then
     ! grep -q "Fenêtre" "$dir/stderr" || fail "$name: unexpected message: $(cat "$dir/stderr")"
   else
