@@ -14,7 +14,6 @@ set -euo pipefail
 
 exe="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/../shell/wait_for.sh"
 
 # A run by hand finds the peers' settings where they were started.
 for peer in soapservice smtp; do
@@ -38,20 +37,8 @@ done
 # minutes of the day: run the whole test in a zone where it does not.
 if [ "$(TZ=UTC0 date +%H%M)" -lt 0010 ]; then export TZ=TEST-1; else export TZ=UTC0; fi
 
-work="$(mktemp -d)"
-service_pid=""
-cleanup() {
-  [ -n "$service_pid" ] && kill -TERM "$service_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/station/stderr" ] && sed 's/^/  agent: /' "$work/station/stderr" >&2
-  exit 1
-}
+. "$here/../shell/scratch.sh"
+show_on_fail agent "$work/station/stderr"
 
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 
@@ -59,7 +46,7 @@ hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 svc="$work/service"
 mkdir -p "$svc/files" "$svc/control"
 "$KORVANE_SOAP_SERVER" "$svc" 0 >"$svc/service.log" 2>&1 </dev/null &
-service_pid=$!
+stop_at_exit $!
 wait_for 20 test -s "$svc/port" || fail "the service did not start"
 port="$(cat "$svc/port")"
 
