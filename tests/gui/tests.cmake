@@ -6,14 +6,11 @@ if(WIN32)
 endif()
 
 # The real program in its window, on a virtual display started by the test.
+# The window tests pick display numbers; they run one at a time.
 if(TARGET korvane)
-  set(korvane_version
-      "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
-  add_test(NAME gui.KorvaneWindow
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:korvane>
-                   $<TARGET_FILE:korvane_view> ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts)
-  # The window tests pick display numbers; run them one at a time.
-  set_tests_properties(gui.KorvaneWindow PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK xvfb)
+  korvane_script_test(gui.KorvaneWindow window_test.sh gui 120 $<TARGET_FILE:korvane>
+                      $<TARGET_FILE:korvane_view> ${korvane_version} ${CMAKE_BINARY_DIR}/artifacts
+                      PROPERTIES RESOURCE_LOCK xvfb)
 endif()
 
 # The window's controls over the model, driven without a display. The test
@@ -27,13 +24,11 @@ if(TARGET korvane)
   target_link_libraries(test_view PRIVATE korvane_testkit GTest::gtest_main ${FLTK_BASE_LIBRARY}
                                           ${X11_LIBRARIES})
   # Lists measure their text with the display's fonts: they need a display.
-  add_test(NAME gui.MainWindowView
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh $<TARGET_FILE:test_view>)
   # Screenshots of the window at each text size are kept under the artifacts.
-  set_tests_properties(gui.MainWindowView PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb
-                       ENVIRONMENT KORVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
+  korvane_script_test(gui.MainWindowView with_xvfb.sh gui 60 $<TARGET_FILE:test_view>
+                      PROPERTIES RESOURCE_LOCK xvfb
+                      ENVIRONMENT KORVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
 endif()
 
 # The virtual display of these tests accepts every client, whoever leaves.
-add_test(NAME gui.XvfbAcceptsEveryClient COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xvfb_test.sh)
-set_tests_properties(gui.XvfbAcceptsEveryClient PROPERTIES LABELS gui TIMEOUT 60 RESOURCE_LOCK xvfb)
+korvane_script_test(gui.XvfbAcceptsEveryClient xvfb_test.sh gui 60 PROPERTIES RESOURCE_LOCK xvfb)

@@ -20,9 +20,6 @@ target_link_libraries(icmp_responder PRIVATE korvane_netkit)
 # a name that does not resolve, and a station that allows no ICMP socket. The
 # status files' result lines are compared byte for byte. Status 77: skipped.
 if(TARGET korvane)
-  add_test(NAME network.PingInNamespaces
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ping_test.sh $<TARGET_FILE:korvane>
-                   $<TARGET_FILE:icmp_responder>)
-  set_tests_properties(network.PingInNamespaces PROPERTIES LABELS network TIMEOUT 120
-                       SKIP_RETURN_CODE 77)
+  korvane_script_test(network.PingInNamespaces ping_test.sh network 120 $<TARGET_FILE:korvane>
+                      $<TARGET_FILE:icmp_responder> PROPERTIES SKIP_RETURN_CODE 77)
 endif()
