@@ -16,28 +16,11 @@ set -euo pipefail
 exe="$1"
 trace_dll="$2"
 prefix_root="$(mkdir -p "$3" && cd "$3" && pwd)"
-wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run.sh"
-work="$(mktemp -d)"
-drive=""
+here="$(dirname "${BASH_SOURCE[0]}")"
+. "$here/../shell/scratch.sh"
+. "$here/wine_station.sh"
 
-wine_in_prefix() { bash "$wine_run" --prefix-root "$prefix_root" "$@"; }
-
-cleanup() {
-  [ -z "$drive" ] || rm -f "$drive"
-  bash "$wine_run" --prefix-root "$prefix_root" --stop || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-wine_in_prefix --start
-system32="${prefix_root}/null/drive_c/windows/system32"
-drive="${prefix_root}/null/dosdevices/k:"
-ln -sfn "$work" "$drive"
+wine_station
 instances='HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances'
 wine_in_prefix "$system32/reg.exe" delete "$instances" /f /reg:64 >/dev/null 2>&1 || true
 
@@ -61,7 +44,7 @@ run() {
   rm -f "$work/trace.txt" "$work/out/base"
   local status=0
   (cd "$work/cwd" && KORVANE_TRACE_FILE='K:\trace.txt' \
-    bash "$wine_run" --prefix-root "$prefix_root" "$work/station/korvane.exe" --once \
+    wine_in_prefix "$work/station/korvane.exe" --once \
     </dev/null >/dev/null 2>"$work/stderr") || status=$?
   [ "$status" -eq 0 ] || fail "$1: --once ended with status $status: $(cat "$work/stderr")"
   local loaded=""

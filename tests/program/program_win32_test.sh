@@ -20,31 +20,13 @@ exe="$1"
 version="$2"
 prefix_root="$3"
 golden_dir="$4"
-wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run.sh"
-work="$(mktemp -d)"
-drive=""
-
-wine_in_prefix() { bash "$wine_run" --prefix-root "$prefix_root" "$@"; }
-
-cleanup() {
-  [ -z "$drive" ] || rm -f "$drive"
-  bash "$wine_run" --prefix-root "$prefix_root" --stop || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/station/korvane.log" ] &&
-    iconv -f CP1252 -t UTF-8 "$work/station/korvane.log" | sed 's/^/  log: /' >&2
-  exit 1
-}
+here="$(dirname "${BASH_SOURCE[0]}")"
+. "$here/../shell/scratch.sh"
+. "$here/wine_station.sh"
+show_on_fail log "$work/station/korvane.log" CP1252
 
 # One wineserver for every Wine program below; stopped on exit.
-wine_in_prefix --start
-system32="${prefix_root}/null/drive_c/windows/system32"
-drive="${prefix_root}/null/dosdevices/k:"
-ln -sfn "$work" "$drive"
+wine_station
 
 # --- The Big Brother client's keys, in the 32-bit view only ---------------------
 client='HKLM\SOFTWARE\Quest Software\BigBrother\bbnt'

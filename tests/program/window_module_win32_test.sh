@@ -10,13 +10,7 @@ exe="$1"
 module="$2"
 prefix_root="$3"
 wine_run="$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-run.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/scratch.sh"
 
 mkdir -p "$work/ext"
 cp "$module" "$work/"
