@@ -24,14 +24,9 @@
 #   the build, AGENT_MEMORY_SKIP_BUILD=1 uses it as it is)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
-export KORVANE_BUILD_DIR="$build_dir"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 minutes="${1:-${AGENT_MEMORY_MINUTES:-2}}"
-if [ "${AGENT_MEMORY_SKIP_BUILD:-0}" != 1 ]; then
-  bash "$root/scripts/install-deps.sh"
-  bash "$root/scripts/build.sh" korvane korvane_view bench_fltk_minimal
-fi
+bench_build AGENT_MEMORY_SKIP_BUILD korvane korvane_view bench_fltk_minimal
 
 work="$(mktemp -d)"
 pids=()
@@ -50,12 +45,12 @@ trap cleanup EXIT
 
 . "$root/tests/shell/wait_for.sh"
 
-# station DIR: what a station holds beside the agent, as the demo has it: the
-# executable and its window module, the settings, the demo's two check
+# demo_station DIR: what a station holds beside the agent, as the demo has it:
+# the executable and its window module, the settings, the demo's two check
 # configurations and their sample files of varied ages. No AppLogger.xml, as
 # in the demo: the agent runs without loggers.
 now="$(date +%s)"
-station() {
+demo_station() {
   local dir="$1" files="$1/files" escaped config
   mkdir -p "$dir/out" "$files/logs" "$files/inbox" "$files/backup"
   cp "$build_dir/korvane" "$build_dir/korvane_view.so" "$dir/"
@@ -86,7 +81,7 @@ SAMPLES
 # name the service and the e-mail addresses.
 delivery_station() {
   local dir="$1"
-  station "$dir"
+  demo_station "$dir"
   sed -i "s|<Korvane>|<Korvane><ResultFileViaEmail SMTPSERVER=\"$KORVANE_SMTP_HOST\" SMTPPORT=\"$KORVANE_SMTP_PORT\"/><ResultFileViaWebService/>|" \
     "$dir/all_clients.xml"
   printf '[Delivery]\nConfigServiceHost=%s\nResultMailFrom=korvane@demo.test\nResultMailTo=bb@demo.test\n' \
@@ -116,9 +111,9 @@ for p in soapservice smtp; do
   set +a
 done
 
-station "$work/headless"
+demo_station "$work/headless"
 delivery_station "$work/delivery"
-station "$work/window"
+demo_station "$work/window"
 
 sleep 3600 &
 idle=$!

@@ -4,18 +4,17 @@
 # find(1) giving the same figures, in one hyperfine run.
 #   bash bench/dirscan.sh            # 200,000 files, data kept for the next run
 #   DIRSCAN_FILES=50000 DIRSCAN_KEEP=0 bash bench/dirscan.sh
+#   (DIRSCAN_RUNS=10 runs each; DIRSCAN_SKIP_BUILD=1 uses the build as it is)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
-export KORVANE_BUILD_DIR="$build_dir"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_name=dirscan
 files="${DIRSCAN_FILES:-200000}"
 keep="${DIRSCAN_KEEP:-1}"
 runs="${DIRSCAN_RUNS:-10}"
 mask='*.log'
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" bench_dirscan
+bench_build DIRSCAN_SKIP_BUILD bench_dirscan
 bench="${build_dir}/bench/bench_dirscan"
 
 # The data lie on the local disk under the build directory. Three names in four
@@ -44,10 +43,7 @@ f_count="$(sh -c "$find_count")"
 k_size="$("$bench" size "$data" "$mask")"
 f_size="$(sh -c "$find_size")"
 echo "dirscan: count korvane=${k_count} find=${f_count}; size KO korvane=${k_size} find=${f_size}"
-if [ "$k_count" != "$f_count" ] || [ "$k_size" != "$f_size" ]; then
-  echo "dirscan: the figures differ; no timing" >&2
-  exit 1
-fi
+[ "$k_count" = "$f_count" ] && [ "$k_size" = "$f_size" ] || bench_fail "the figures differ; no timing"
 
 csv="${build_dir}/bench-data/dirscan.csv"
 hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$csv" \

@@ -6,17 +6,15 @@
 # test, is the agent's own start-up and tick: the difference to the first row
 # is what the check itself costs.
 #   bash bench/pop3.sh           (POP3_BENCH_RUNS=20, POP3_BENCH_PORT=11120;
-#                                 KORVANE_BUILD_DIR picks the build)
+#                                 KORVANE_BUILD_DIR picks the build,
+#                                 POP3_BENCH_SKIP_BUILD=1 uses it as it is)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
-export KORVANE_BUILD_DIR="$build_dir"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_name=pop3
 runs="${POP3_BENCH_RUNS:-20}"
 port="${POP3_BENCH_PORT:-11120}"
-
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" korvane
+bench_build POP3_BENCH_SKIP_BUILD korvane
 
 work="$(mktemp -d)"
 chmod 755 "$work"  # Dovecot's processes (users dovenull, nobody) reach their files below it
@@ -36,19 +34,11 @@ KORVANE_POP3_PORT="$port" bash "$root/tests/peers/dovecot.sh" start "$work/dovec
 # shellcheck disable=SC1091
 . "$work/dovecot/env"
 
-# station DIR TESTS: the agent, its settings, an empty shared configuration
-# and the station's own with TESTS in one output.
-station() {
-  mkdir -p "$1/out"
-  cp "$build_dir/korvane" "$1/korvane"
-  printf '[Config]\nhost=POP3BENCH\ndir=%s\n' "$1/out" >"$1/korvane.ini"
-  printf '<r/>' >"$1/all_clients.xml"
-  printf '<r><OutputFile name="pop3">%s</OutputFile></r>' "$2" >"$1/POP3BENCH.xml"
-}
-station "$work/mail" "<Test Description=\"Boite\" type=\"30\" runeach=\"1\"><PopSvr>${KORVANE_POP3_HOST}:${KORVANE_POP3_PORT}</PopSvr><PopUser>${KORVANE_POP3_USER}</PopUser><PopPass>${KORVANE_POP3_PASSWORD}</PopPass><LimitYellow>20</LimitYellow><LimitRed>50</LimitRed></Test>"
-station "$work/none" ""
+# The agent, its settings, an empty shared configuration and the station's own
+# with the test in one output; the same without the test.
+station "$work/mail" "$build_dir/korvane" POP3BENCH pop3 "<Test Description=\"Boite\" type=\"30\" runeach=\"1\"><PopSvr>${KORVANE_POP3_HOST}:${KORVANE_POP3_PORT}</PopSvr><PopUser>${KORVANE_POP3_USER}</PopUser><PopPass>${KORVANE_POP3_PASSWORD}</PopPass><LimitYellow>20</LimitYellow><LimitRed>50</LimitRed></Test>"
+station "$work/none" "$build_dir/korvane" POP3BENCH pop3
 
-once() { echo "cd '$1' && KORVANE_REGISTRY_FILE='$work/none.reg' ./korvane --once"; }
 curl_stat="curl -s -u '${KORVANE_POP3_USER}:${KORVANE_POP3_PASSWORD}' 'pop3://${KORVANE_POP3_HOST}:${KORVANE_POP3_PORT}/' -X STAT -I -D -"
 
 # Both sides must count the same messages before their times mean anything.
@@ -56,10 +46,8 @@ sh -c "$(once "$work/mail")"
 k_count="$(sed -n 's/^&[a-z]* TOTAL EMAIL COUNT: BOITE: \([0-9]*\) LIMITS.*/\1/p' "$work/mail/out/pop3")"
 c_count="$(sh -c "$curl_stat" | tr -d '\r' | awk '/^\+OK [0-9]+ [0-9]+$/ {n = $2} END {print n}' || true)"
 echo "pop3: messages korvane=${k_count:-none} curl=${c_count:-none}"
-if [ -z "$k_count" ] || [ "$k_count" != "$c_count" ]; then
-  echo "pop3: the counts differ; no timing ($(cat "$work/mail/out/pop3"))" >&2
-  exit 1
-fi
+[ -n "$k_count" ] && [ "$k_count" = "$c_count" ] ||
+  bench_fail "the counts differ; no timing ($(cat "$work/mail/out/pop3"))"
 
 csv="$work/pop3.csv"
 hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$csv" \

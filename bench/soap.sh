@@ -15,24 +15,15 @@
 #                             as it is)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
-export KORVANE_BUILD_DIR="$build_dir"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_name="soap bench"
 runs="${SOAP_BENCH_RUNS:-20}"
-if [ "${SOAP_BENCH_SKIP_BUILD:-0}" != 1 ]; then
-  bash "$root/scripts/install-deps.sh"
-  bash "$root/scripts/build.sh" korvane
-fi
+bench_build SOAP_BENCH_SKIP_BUILD korvane
 for tool in hyperfine curl soapcpp2; do
-  command -v "$tool" >/dev/null || {
-    echo "soap bench: $tool is missing (scripts/packages.txt; bash scripts/install-deps.sh)" >&2
-    exit 1
-  }
+  command -v "$tool" >/dev/null ||
+    bench_fail "$tool is missing (scripts/packages.txt; bash scripts/install-deps.sh)"
 done
-[ -x "$build_dir/korvane" ] || {
-  echo "soap bench: no agent at $build_dir/korvane (bash scripts/build.sh korvane)" >&2
-  exit 1
-}
+[ -x "$build_dir/korvane" ] || bench_fail "no agent at $build_dir/korvane (bash scripts/build.sh korvane)"
 
 # The synchronisation acts in a tick whose ten-minute slot of the day differs
 # from the previous run's; before the first tick that is 00:00, so a --once
@@ -66,9 +57,10 @@ for name in all_clients.xml "$host.xml"; do
   touch -d "$date" "$service/files/$name"
 done
 
-# station DIR SERVICEHOST: the executable, its settings (the service only when
-# SERVICEHOST is given) and the two configuration files, dated as the service's.
-station() {
+# sync_station DIR SERVICEHOST: the executable, its settings (the service only
+# when SERVICEHOST is given) and the two configuration files, dated as the
+# service's.
+sync_station() {
   mkdir -p "$1/out"
   cp "$build_dir/korvane" "$1/korvane"
   printf '[Config]\nhost=%s\ndir=%s\n' "$host" "$1/out" >"$1/korvane.ini"
@@ -78,10 +70,8 @@ station() {
     touch -d "$date" "$1/$name"
   done
 }
-station "$work/sync" "$KORVANE_SOAP_HOST"
-station "$work/none" ""
-
-once() { echo "cd '$1' && KORVANE_REGISTRY_FILE='$work/none.reg' ./korvane --once"; }
+sync_station "$work/sync" "$KORVANE_SOAP_HOST"
+sync_station "$work/none" ""
 
 # The agent's calls, in order: exactly the two pairs, one per file, nothing else.
 sh -c "$(once "$work/sync")"
@@ -89,21 +79,14 @@ requests="$service/requests"
 calls="$(cd "$requests" && printf '%s ' *)"
 expected="0001-isConfigFileAvailable.http 0002-GetConfigFileServerDateTimeDouble.http 0003-isConfigFileAvailable.http 0004-GetConfigFileServerDateTimeDouble.http "
 echo "soap bench: the agent's calls: $calls"
-[ "$calls" = "$expected" ] || {
-  echo "soap bench: the agent did not make exactly the two pairs; no timing" >&2
-  exit 1
-}
+[ "$calls" = "$expected" ] || bench_fail "the agent did not make exactly the two pairs; no timing"
 for n in 0001:all_clients.xml 0002:all_clients.xml 0003:"$host.xml" 0004:"$host.xml"; do
-  grep -qF ">${n#*:}<" "$requests/${n%%:*}"-*.http || {
-    echo "soap bench: request ${n%%:*} does not name ${n#*:}; no timing" >&2
-    exit 1
-  }
+  grep -qF ">${n#*:}<" "$requests/${n%%:*}"-*.http ||
+    bench_fail "request ${n%%:*} does not name ${n#*:}; no timing"
 done
 for name in all_clients.xml "$host.xml"; do
-  [ "$(stat -c %Y "$work/sync/$name")" = "$(date -d "$date" +%s)" ] || {
-    echo "soap bench: the station's $name changed its date; no timing" >&2
-    exit 1
-  }
+  [ "$(stat -c %Y "$work/sync/$name")" = "$(date -d "$date" +%s)" ] ||
+    bench_fail "the station's $name changed its date; no timing"
 done
 
 # curl's requests: each of the agent's, header and body split at the blank
@@ -157,10 +140,7 @@ hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$csv" \
 # Every run of either side, warm-up included, made its four calls.
 total="$(find "$requests" -name '*.http' | wc -l)"
 expected_total=$((4 + 4 + 2 * 4 * (3 + runs)))
-[ "$total" -eq "$expected_total" ] || {
-  echo "soap bench: the service received $total requests, not $expected_total" >&2
-  exit 1
-}
+[ "$total" -eq "$expected_total" ] || bench_fail "the service received $total requests, not $expected_total"
 
 echo
 echo "Synchronisation check of two files against the reference service on ${KORVANE_SOAP_HOST}:"
