@@ -60,6 +60,7 @@ void TWildcard::CloseStars(uint64_t* state) const {
 }
 
 bool TWildcard::Matches(std::string_view text) const {
+  if (words_ == 1) return MatchesInOneWord(text);
   // The positions the text read so far can have reached; on the stack for
   // any pattern of up to 255 characters, the file names' own bound.
   std::array<uint64_t, 4> local{};
@@ -85,6 +86,20 @@ bool TWildcard::Matches(std::string_view text) const {
   }
   const size_t end = positions_ - 1;
   return (state[end / 64] >> (end % 64)) & 1u;
+}
+
+// The same steps for a pattern of up to 63 characters, every mask and host
+// name in practice, in one register.
+bool TWildcard::MatchesInOneWord(std::string_view text) const {
+  const uint64_t stars = stars_[0];
+  uint64_t state = 1;
+  state |= (state & stars) << 1;
+  for (const char c : text) {
+    state = ((state & advance_[static_cast<unsigned char>(c)]) << 1) | (state & stars);
+    if (state == 0) return false;
+    state |= (state & stars) << 1;
+  }
+  return (state >> (positions_ - 1)) & 1u;
 }
 
 }  // namespace korvane

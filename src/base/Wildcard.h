@@ -36,6 +36,7 @@ class TWildcard {
   // Sets, in `state` (words_ words), the position after each active "*": a
   // "*" also matches no character.
   void CloseStars(uint64_t* state) const;
+  bool MatchesInOneWord(std::string_view text) const;
 
   size_t positions_ = 0;  // pattern characters, runs of "*" made one, plus the end
   size_t words_ = 0;

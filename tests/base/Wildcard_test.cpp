@@ -114,9 +114,14 @@ TEST(WildcardTest, AgreesWithTheDefinition) {
     std::string p, t;
     for (size_t n = random() % 9; n > 0; --n) p += letters[random() % 4];
     for (size_t n = random() % 12; n > 0; --n) t += letters[random() % 3];
-    for (const Mark mark : {Mark::AnyChar, Mark::Literal})
-      ASSERT_EQ(TWildcard(p, Case::Exact, mark).Matches(t), Reference(p, t, mark == Mark::AnyChar))
+    // The same pattern after 70 plain characters takes more than one word.
+    const std::string pad(70, 'c');
+    for (const Mark mark : {Mark::AnyChar, Mark::Literal}) {
+      const bool expected = Reference(p, t, mark == Mark::AnyChar);
+      ASSERT_EQ(TWildcard(p, Case::Exact, mark).Matches(t), expected) << p << " / " << t;
+      ASSERT_EQ(TWildcard(pad + p, Case::Exact, mark).Matches(pad + t), expected)
           << p << " / " << t;
+    }
   }
 }
 
