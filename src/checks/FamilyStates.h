@@ -11,6 +11,13 @@ namespace korvane {
 
 class TFamilyStates {
  public:
+  TFamilyStates() = default;
+  // A run's states are its own: a connection is never shared by two runs.
+  TFamilyStates(const TFamilyStates&) = delete;
+  TFamilyStates& operator=(const TFamilyStates&) = delete;
+  TFamilyStates(TFamilyStates&&) = default;
+  TFamilyStates& operator=(TFamilyStates&&) = default;
+
   // The state of type T, made (value-initialised) the first time it is asked for.
   template <class T>
   T& Get() {
