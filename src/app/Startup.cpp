@@ -5,7 +5,7 @@
 #include "app/DeliveryHooks.h"
 #include "base/Exceptions.h"
 #include "base/NulText.h"
-#include "checks/database/DatabaseSettings.h"
+#include "checks/CheckTable.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -35,7 +35,7 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
 TIniFile ReadSettingsFile(TFormKorvane& form) {
   const std::string name = SettingsFileName();
   TIniFile ini = platform::FileExists(name) ? TIniFile(name) : TIniFile::FromText("");
-  form.DatabaseSettings = ReadDatabaseSettings(ini);
+  ReadCheckSettings(form, ini);
   form.EditBB_Host.Text = ini.ReadString("Config", "host", "");
   form.EditBB_ExternalPath.Text = ini.ReadString("Config", "dir", "");
   form.EditBB_WebProxy.Text = ini.ReadString("Config", "webproxy", "");

@@ -1,20 +1,17 @@
-// The dispatch table of test types: the label handed to fCheck and the check
-// routine that measures. Each check family enters its own types.
+// The dispatch table: the check families this build has, one line each, and
+// the test types they measure.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "checks/fCheck.h"
+#include "checks/CheckFamily.h"
 
 namespace korvane {
 
-struct CheckEntry {
-  std::string TypeLabel;
-  TCheckRoutine Routine;
-};
-
 // The entry of a type, or nullptr when this build has no check for it.
 const CheckEntry* FindCheck(int32_t type);
+
+// Hands each family its settings from the station's settings file.
+void ReadCheckSettings(TCheckRun& run, const TIniFile& ini);
 
 }  // namespace korvane

@@ -12,9 +12,7 @@
 namespace korvane {
 
 struct TRunState {
-  uint16_t PingCount = 0;
   std::string ConfigFileName;
-  std::string DatabaseIni;
   // Until a group is read, the group defaults hold.
   TDateTime RunStart{0.0}, RunStop{(86400.0 - 1.0) / 86400.0};
   std::string RunDays = "1-7", RunAt, RunHolidays = "false";

@@ -170,54 +170,60 @@ void THttpAnswerReader::OnChunkSize() {
   state_ = size == 0 ? State::Trailer : State::ChunkData;
 }
 
+bool THttpAnswerReader::InBody() const {
+  return state_ == State::FixedBody || state_ == State::BodyToClose || state_ == State::ChunkData;
+}
+
+size_t THttpAnswerReader::LineLimit() const {
+  return state_ == State::ChunkSize || state_ == State::ChunkEnd ? kChunkSizeLineMax
+                                                                 : kHttpHeaderLineMaxBytes;
+}
+
+void THttpAnswerReader::TakeBody(std::string_view bytes, size_t& at) {
+  if (state_ == State::BodyToClose) {
+    AddToBody(bytes.substr(at));
+    at = bytes.size();
+    return;
+  }
+  TakeBodyBytes(bytes, at, length_);
+  if (length_ == 0) state_ = state_ == State::FixedBody ? State::Done : State::ChunkEnd;
+}
+
+void THttpAnswerReader::OnLine() {
+  switch (state_) {
+    case State::StatusLine:
+      // Blank lines before an answer are tolerated, as before a request.
+      if (!line_.empty()) OnStatusLine();
+      break;
+    case State::Header:
+      if (line_.empty())
+        OnHeaderEnd();
+      else
+        OnHeaderLine();
+      break;
+    case State::Trailer:
+      if (line_.empty()) state_ = State::Done;
+      break;
+    case State::ChunkSize:
+      OnChunkSize();
+      break;
+    case State::ChunkEnd:
+      if (!line_.empty()) throw Broken("fin de morceau " + Quoted(line_));
+      state_ = State::ChunkSize;
+      break;
+    default:
+      break;
+  }
+}
+
 void THttpAnswerReader::Feed(std::string_view bytes) {
   size_t at = 0;
   while (at < bytes.size() && state_ != State::Done) {
-    switch (state_) {
-      case State::StatusLine:
-        if (!TakeLine(bytes, at, kHttpHeaderLineMaxBytes)) break;
-        // Blank lines before an answer are tolerated, as before a request.
-        if (!line_.empty()) OnStatusLine();
-        line_.clear();
-        break;
-      case State::Header:
-      case State::Trailer:
-        if (!TakeLine(bytes, at, kHttpHeaderLineMaxBytes)) break;
-        if (line_.empty()) {
-          if (state_ == State::Trailer)
-            state_ = State::Done;
-          else
-            OnHeaderEnd();
-        } else if (state_ == State::Header) {
-          OnHeaderLine();
-        }
-        line_.clear();
-        break;
-      case State::FixedBody:
-        TakeBodyBytes(bytes, at, length_);
-        if (length_ == 0) state_ = State::Done;
-        break;
-      case State::BodyToClose:
-        AddToBody(bytes.substr(at));
-        at = bytes.size();
-        break;
-      case State::ChunkSize:
-        if (!TakeLine(bytes, at, kChunkSizeLineMax)) break;
-        OnChunkSize();
-        line_.clear();
-        break;
-      case State::ChunkData:
-        TakeBodyBytes(bytes, at, length_);
-        if (length_ == 0) state_ = State::ChunkEnd;
-        break;
-      case State::ChunkEnd:
-        if (!TakeLine(bytes, at, kChunkSizeLineMax)) break;
-        if (!line_.empty()) throw Broken("fin de morceau " + Quoted(line_));
-        line_.clear();
-        state_ = State::ChunkSize;
-        break;
-      case State::Done:
-        break;
+    if (InBody()) {
+      TakeBody(bytes, at);
+    } else if (TakeLine(bytes, at, LineLimit())) {
+      OnLine();
+      line_.clear();
     }
   }
 }

@@ -69,6 +69,13 @@ class THttpAnswerReader {
   // line end). Advances `at` past what it took.
   bool TakeLine(std::string_view bytes, size_t& at, size_t maxLength);
   void TakeBodyBytes(std::string_view bytes, size_t& at, uint64_t& left);
+  // The steps of Feed: body bytes go to the body as the state takes them;
+  // anything else comes as lines, each bounded by LineLimit and handled
+  // whole by OnLine.
+  bool InBody() const;
+  size_t LineLimit() const;
+  void TakeBody(std::string_view bytes, size_t& at);
+  void OnLine();
   void OnStatusLine();
   void OnHeaderLine();
   void OnHeaderEnd();

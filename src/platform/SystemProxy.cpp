@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Wildcard.h"
 #include "base/Win1252.h"
 
 namespace korvane::platform {
@@ -76,28 +77,6 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// `text` matched by `pattern`, in which "*" stands for any run of characters.
-bool WildcardMatch(std::string_view pattern, std::string_view text) {
-  size_t p = 0, t = 0;
-  size_t star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 bool IsIpv4Literal(std::string_view host) {
   return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
@@ -163,8 +142,11 @@ bool BypassListExcludes(std::string_view bypass, std::string_view url) {
       if (entry.compare(0, scheme, "http") != 0) continue;  // another scheme's exception
       entry.erase(0, scheme + 3);
     }
-    if (WildcardMatch(entry, target.host) || WildcardMatch(entry, target.written) ||
-        WildcardMatch(entry, withPort))
+    // "*" stands for any run of characters, "?" for itself; both sides are
+    // lower case already.
+    const TWildcard pattern(entry, TWildcard::Case::Exact, TWildcard::QuestionMark::Literal);
+    if (pattern.Matches(target.host) || pattern.Matches(target.written) ||
+        pattern.Matches(withPort))
       return true;
   }
   return loopbackBypassed && IsLoopback(target.host);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StartupFixture.h"
+#include "checks/database/DatabaseSession.h"
 #include "platform/VersionResource.h"
 
 namespace korvane::testkit {
@@ -375,9 +376,9 @@ TEST_F(Startup, DatabaseCredentialsFromTheSettingsFile) {
            "DatabaseAdminFallbackPassword=Back7pass\n");
   WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
   ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
-  EXPECT_EQ(form->DatabaseSettings.DatabaseUserPassword, "User7pass");
-  EXPECT_EQ(form->DatabaseSettings.DatabaseAdminPassword, "Admin7pass");
-  EXPECT_EQ(form->DatabaseSettings.DatabaseAdminFallbackPassword, "Back7pass");
+  EXPECT_EQ(DatabaseState(*form).Settings.DatabaseUserPassword, "User7pass");
+  EXPECT_EQ(DatabaseState(*form).Settings.DatabaseAdminPassword, "Admin7pass");
+  EXPECT_EQ(DatabaseState(*form).Settings.DatabaseAdminFallbackPassword, "Back7pass");
   for (const std::string& line : log->Lines) EXPECT_EQ(line.find("7pass"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "delivery/SyncDateCases.h"
+#include "delivery/SyncStation.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/TestKit.h"
@@ -59,18 +60,8 @@ TEST(NewSyncSlot, ActsInTheFirstTickOfEachTenMinuteSlot) {
         << DateTimeToStr(c.previous) << " -> " << DateTimeToStr(c.now);
 }
 
-class ConfigSync : public ::testing::Test {
+class ConfigSync : public ::testing::Test, protected SyncStation {
  protected:
-  void SetUp() override {
-    state.ConfigFileName = dir.file("POSTE1.xml");
-    state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
-    state.RunTime = At(2024, 3, 5, 10, 10, 0);
-    state.LastResults.SetValue("Test1", "&green OK");
-  }
-  void Local(const std::string& bytes, TDateTime date) {
-    WriteText(state.ConfigFileName, bytes);
-    ASSERT_TRUE(platform::SetFileDate(state.ConfigFileName, date));
-  }
   TDateTime LocalDate() const {
     TDateTime d;
     EXPECT_TRUE(platform::GetFileDate(state.ConfigFileName, d));
@@ -78,10 +69,8 @@ class ConfigSync : public ::testing::Test {
   }
   void Run(bool allowUpload) { VerificationFichierConfig(state, allowUpload, service.Source()); }
 
-  TempDir dir;
   ScopedRecorder log;
   FakeConfigService service;
-  TRunState state;
 };
 
 constexpr const char* kLocal = "<r><OutputFile name=\"local\"/></r>";

@@ -10,6 +10,7 @@
 #include "delivery/ConfigSync.h"
 #include "delivery/ResultForwarding.h"
 #include "delivery/SyncDateCases.h"
+#include "delivery/SyncStation.h"
 #include "fakes/FakeClock.h"
 #include "fakes/Peers.h"
 #include "fakes/ScriptedServer.h"
@@ -34,20 +35,17 @@ TConfigServiceSource RealService(const std::string& host, long callMs = 10000) {
   };
 }
 
-class DeliveryService : public ::testing::Test {
+constexpr const char* kLocal = "<r><OutputFile name=\"local\"/></r>\r\n";
+constexpr const char* kRemote =
+    "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+    "<r><OutputFile name=\"\xE9t\xE9\"/></r>\r\n";
+
+class DeliveryService : public ::testing::Test, protected SyncStation {
  protected:
   void SetUp() override {
     if (!peer.Ready()) GTEST_SKIP() << peer.WhyNot();
     service = std::make_unique<PrivateSoapService>(peer.Get("KORVANE_SOAP_SERVER"));
     ASSERT_TRUE(service->Started());
-    state.ConfigFileName = dir.file("POSTE1.xml");
-    state.PreviousRunTime = At(2024, 3, 5, 10, 9, 0);
-    state.RunTime = At(2024, 3, 5, 10, 10, 0);
-    state.LastResults.SetValue("Test1", "&green OK");
-  }
-  void Local(const std::string& bytes, TDateTime date) {
-    WriteText(state.ConfigFileName, bytes);
-    ASSERT_TRUE(platform::SetFileDate(state.ConfigFileName, date));
   }
   void Remote(const std::string& bytes, TDateTime date) {
     WriteText(ServiceCopy(), bytes);
@@ -62,6 +60,23 @@ class DeliveryService : public ::testing::Test {
   void Sync(bool allowUpload, long callMs = 10000) {
     VerificationFichierConfig(state, allowUpload, RealService(service->Host(), callMs));
   }
+  // One synchronisation, without upload, of a copy newer at the service
+  // (12:00:04) than the station's (12:00:02), while the service's control
+  // `control` holds `value`; the log starts empty. How long the call took.
+  std::chrono::steady_clock::duration SyncUnderControl(const std::string& control,
+                                                       const std::string& value,
+                                                       long callMs = 10000) {
+    Local(kLocal, At(2024, 3, 5, 12, 0, 2));
+    Remote(kRemote, At(2024, 3, 5, 12, 0, 4));
+    service->Control(control, value);
+    log->Lines.clear();
+    log->Levels.clear();
+    const auto start = std::chrono::steady_clock::now();
+    Sync(false, callMs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    (void)platform::DeleteFile(service->Path("control/" + control));
+    return took;
+  }
   void NextSlot() {
     state.PreviousRunTime = state.RunTime;
     state.RunTime = state.RunTime + 10 * OneMinute;
@@ -69,15 +84,8 @@ class DeliveryService : public ::testing::Test {
 
   PeerSettings peer{"soapservice", {"KORVANE_SOAP_SERVER"}};
   std::unique_ptr<PrivateSoapService> service;
-  TempDir dir;
   ScopedRecorder log;
-  TRunState state;
 };
-
-constexpr const char* kLocal = "<r><OutputFile name=\"local\"/></r>\r\n";
-constexpr const char* kRemote =
-    "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
-    "<r><OutputFile name=\"\xE9t\xE9\"/></r>\r\n";
 
 TEST_F(DeliveryService, DatesDecideWhichWayTheFileMoves) {
   for (const TSyncDateCase& c : SyncDateCases()) {
@@ -170,15 +178,7 @@ TEST_F(DeliveryService, AHangingServiceIsGivenUpAtTheCallsBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
-    Local(kLocal, At(2024, 3, 5, 12, 0, 2));
-    Remote(kRemote, At(2024, 3, 5, 12, 0, 4));
-    service->Control(std::string("hang-") + c.operation, "30");
-    log->Lines.clear();
-    log->Levels.clear();
-    const auto start = std::chrono::steady_clock::now();
-    Sync(false, 1500);
-    const auto took = std::chrono::steady_clock::now() - start;
-    (void)platform::DeleteFile(service->Path(std::string("control/hang-") + c.operation));
+    const auto took = SyncUnderControl(std::string("hang-") + c.operation, "30", 1500);
     EXPECT_GE(took, std::chrono::milliseconds(1400));
     EXPECT_LT(took, std::chrono::milliseconds(6000));
     ASSERT_EQ(log->Lines.size(), 1u);
@@ -210,12 +210,7 @@ TEST_F(DeliveryService, AnEmptyMalformedOrMissingAttachmentKeepsTheLocalFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Local(kLocal, At(2024, 3, 5, 12, 0, 2));
-    Remote(kRemote, At(2024, 3, 5, 12, 0, 4));
-    service->Control(c.control, c.bytes);
-    log->Lines.clear();
-    Sync(false);
-    (void)platform::DeleteFile(service->Path(std::string("control/") + c.control));
+    SyncUnderControl(c.control, c.bytes);
     ASSERT_EQ(log->AtLevel(5).size(), 1u);
     EXPECT_EQ(log->AtLevel(5)[0].rfind(c.prefix, 0), 0u) << log->AtLevel(5)[0];
     EXPECT_EQ(ReadText(state.ConfigFileName), kLocal);

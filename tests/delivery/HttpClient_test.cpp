@@ -27,142 +27,142 @@ using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-TEST(HttpClientTest, UrlsThatLeadSomewhere) {
-  const struct {
-    std::string url;
-    std::string host;
-    uint16_t port;
-    std::string authority;
-    std::string path;
-  } cases[] = {
-      {"http://service.test/soap/x?y=1", "service.test", 80, "service.test", "/soap/x?y=1"},
-      {"http://service.test", "service.test", 80, "service.test", "/"},
-      {"http://service.test/", "service.test", 80, "service.test", "/"},
-      {"http://service.test?y=1", "service.test", 80, "service.test", "/?y=1"},
-      {"http://service.test:8080/x", "service.test", 8080, "service.test:8080", "/x"},
-      {"http://10.1.2.3:1/", "10.1.2.3", 1, "10.1.2.3:1", "/"},
-      {"http://h:65535", "h", 65535, "h:65535", "/"},
-      {"http://h:08080/", "h", 8080, "h:08080", "/"},
-      {"http://[::1]:8080/a", "::1", 8080, "[::1]:8080", "/a"},
-      {"http://[fe80::1:2]/", "fe80::1:2", 80, "[fe80::1:2]", "/"},
-      {"http://[2001:db8::7]", "2001:db8::7", 80, "[2001:db8::7]", "/"},
-      // A fragment stays with the client: the request line never carries it.
-      {"http://service.test/x?y=1#part", "service.test", 80, "service.test", "/x?y=1"},
-      {"http://service.test#part", "service.test", 80, "service.test", "/"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    const THttpTarget t = ParseHttpUrl(c.url);
-    EXPECT_EQ(t.Host, c.host);
-    EXPECT_EQ(t.Port, c.port);
-    EXPECT_EQ(t.Authority, c.authority);
-    EXPECT_EQ(t.Path, c.path);
+// The two settings the client reads: the service's URL and the proxy.
+enum class Kind { Url, Proxy };
+
+// What a setting is read as: a URL has an authority and a path, a proxy
+// setting credentials; the other kind's fields stay empty.
+struct Reading {
+  std::string host;
+  uint16_t port = 0;
+  std::string authority, path, credentials;
+};
+
+Reading Read(Kind kind, const std::string& text) {
+  if (kind == Kind::Url) {
+    const THttpTarget t = ParseHttpUrl(text);
+    return {t.Host, t.Port, t.Authority, t.Path, ""};
   }
+  const THttpProxy p = ParseHttpProxy(text);
+  return {p.Host, p.Port, "", "", p.Credentials};
 }
 
-TEST(HttpClientTest, UrlsThatAreRefused) {
-  const std::string refused[] = {
-      "",
-      "service.test/x",
-      "https://service.test/x",
-      "ftp://service.test/x",
-      "http:/service.test/x",
-      "http://",
-      "http:///x",
-      "http://:8080/x",
-      "http://user@service.test/x",
-      "http://user:password@service.test/x",
-      "http://service.test /x",
-      "http://service.test/a b",
-      "http://service.test/x\r\nX-Evil: 1",
-      "http://service.test/x\n",
-      std::string("http://service.test/\0x", 22),
-      "http://service.test/\x7F",
-      "http://service.test\t/",
-      "http://service.test:/x",
-      "http://service.test:0/x",
-      "http://service.test:65536/x",
-      "http://service.test:123456/x",
-      "http://service.test:80a/x",
-      "http://service.test:-1/x",
-      "http://service.test:+80/x",
-      "http://service.test:8080:1/x",
-      "http://[::1/x",
-      "http://[::1]x/",
-      "http://[]:80/",
-      "http://::1/",
-  };
-  for (const std::string& url : refused) {
-    SCOPED_TRACE(PeerText(url));
-    try {
-      const THttpTarget t = ParseHttpUrl(url);
-      ADD_FAILURE() << "taken: host \"" << t.Host << "\" port " << t.Port;
-    } catch (const EHttpError& e) {
-      EXPECT_FALSE(e.OutOfReach());
-      EXPECT_FALSE(HasControlCharacter(e.Message())) << e.Message();
-    }
-  }
-}
-
-TEST(HttpClientTest, ProxySettings) {
+TEST(HttpClientTest, UrlsAndProxySettingsThatAreTaken) {
   const struct {
+    Kind kind;
     std::string text;
-    std::string host;
-    uint16_t port;
-    std::string credentials;
+    Reading read;
   } cases[] = {
-      {"proxy.test:3128", "proxy.test", 3128, ""},
-      {"proxy.test", "proxy.test", 1080, ""},
-      {"http://proxy.test:3128/", "proxy.test", 3128, ""},
-      {"http://proxy.test", "proxy.test", 1080, ""},
-      {"HTTP://proxy.test:8080", "proxy.test", 8080, ""},
-      {"10.0.0.1:3128", "10.0.0.1", 3128, ""},
-      {"[::1]:3128", "::1", 3128, ""},
-      {"http://[fe80::1]/", "fe80::1", 1080, ""},
-      {"http://agent:secret@proxy.test:3128/", "proxy.test", 3128, "agent:secret"},
-      {"agent:secret@proxy.test", "proxy.test", 1080, "agent:secret"},
-      {"do%6Dain%5Cagent:p%40ss%3Aw%25rd%20@proxy.test:3128", "proxy.test", 3128,
-       "domain\\agent:p@ss:w%rd "},
-      {"agent:a%zzb%4@proxy.test", "proxy.test", 1080, "agent:a%zzb%4"},
-      {"agent:p@ss@proxy.test:1", "proxy.test", 1, "agent:p@ss"},
-      {"agent@proxy.test:3128", "proxy.test", 3128, "agent:"},
-      {"agent:@proxy.test:3128", "proxy.test", 3128, "agent:"},
+      {Kind::Url,
+       "http://service.test/soap/x?y=1",
+       {"service.test", 80, "service.test", "/soap/x?y=1", ""}},
+      {Kind::Url, "http://service.test", {"service.test", 80, "service.test", "/", ""}},
+      {Kind::Url, "http://service.test/", {"service.test", 80, "service.test", "/", ""}},
+      {Kind::Url, "http://service.test?y=1", {"service.test", 80, "service.test", "/?y=1", ""}},
+      {Kind::Url,
+       "http://service.test:8080/x",
+       {"service.test", 8080, "service.test:8080", "/x", ""}},
+      {Kind::Url, "http://10.1.2.3:1/", {"10.1.2.3", 1, "10.1.2.3:1", "/", ""}},
+      {Kind::Url, "http://h:65535", {"h", 65535, "h:65535", "/", ""}},
+      {Kind::Url, "http://h:08080/", {"h", 8080, "h:08080", "/", ""}},
+      {Kind::Url, "http://[::1]:8080/a", {"::1", 8080, "[::1]:8080", "/a", ""}},
+      {Kind::Url, "http://[fe80::1:2]/", {"fe80::1:2", 80, "[fe80::1:2]", "/", ""}},
+      {Kind::Url, "http://[2001:db8::7]", {"2001:db8::7", 80, "[2001:db8::7]", "/", ""}},
+      // A fragment stays with the client: the request line never carries it.
+      {Kind::Url,
+       "http://service.test/x?y=1#part",
+       {"service.test", 80, "service.test", "/x?y=1", ""}},
+      {Kind::Url, "http://service.test#part", {"service.test", 80, "service.test", "/", ""}},
+      {Kind::Proxy, "proxy.test:3128", {"proxy.test", 3128, "", "", ""}},
+      {Kind::Proxy, "proxy.test", {"proxy.test", 1080, "", "", ""}},
+      {Kind::Proxy, "http://proxy.test:3128/", {"proxy.test", 3128, "", "", ""}},
+      {Kind::Proxy, "http://proxy.test", {"proxy.test", 1080, "", "", ""}},
+      {Kind::Proxy, "HTTP://proxy.test:8080", {"proxy.test", 8080, "", "", ""}},
+      {Kind::Proxy, "10.0.0.1:3128", {"10.0.0.1", 3128, "", "", ""}},
+      {Kind::Proxy, "[::1]:3128", {"::1", 3128, "", "", ""}},
+      {Kind::Proxy, "http://[fe80::1]/", {"fe80::1", 1080, "", "", ""}},
+      {Kind::Proxy,
+       "http://agent:secret@proxy.test:3128/",
+       {"proxy.test", 3128, "", "", "agent:secret"}},
+      {Kind::Proxy, "agent:secret@proxy.test", {"proxy.test", 1080, "", "", "agent:secret"}},
+      {Kind::Proxy,
+       "do%6Dain%5Cagent:p%40ss%3Aw%25rd%20@proxy.test:3128",
+       {"proxy.test", 3128, "", "", "domain\\agent:p@ss:w%rd "}},
+      {Kind::Proxy, "agent:a%zzb%4@proxy.test", {"proxy.test", 1080, "", "", "agent:a%zzb%4"}},
+      {Kind::Proxy, "agent:p@ss@proxy.test:1", {"proxy.test", 1, "", "", "agent:p@ss"}},
+      {Kind::Proxy, "agent@proxy.test:3128", {"proxy.test", 3128, "", "", "agent:"}},
+      {Kind::Proxy, "agent:@proxy.test:3128", {"proxy.test", 3128, "", "", "agent:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const THttpProxy p = ParseHttpProxy(c.text);
-    EXPECT_EQ(p.Host, c.host);
-    EXPECT_EQ(p.Port, c.port);
-    EXPECT_EQ(p.Credentials, c.credentials);
+    const Reading r = Read(c.kind, c.text);
+    EXPECT_EQ(r.host, c.read.host);
+    EXPECT_EQ(r.port, c.read.port);
+    EXPECT_EQ(r.authority, c.read.authority);
+    EXPECT_EQ(r.path, c.read.path);
+    EXPECT_EQ(r.credentials, c.read.credentials);
   }
 }
 
-// A refused proxy setting is reported without its password, written plainly
-// or escaped.
-TEST(HttpClientTest, RefusedProxySettingsNeverShowThePassword) {
-  const std::string refused[] = {
-      "",
-      "http://",
-      "socks5://agent:s3cr3t@proxy.test:1080",
-      "https://agent:s3cr3t@proxy.test:443",
-      "http://agent:s3cr3t@proxy.test:99999",
-      "http://agent:s3cr3t@proxy.test:0",
-      "agent:s3cr3t@proxy.test:port",
-      "http://agent:s3cr3t@proxy.test/path",
-      "http://agent:s3cr3t@",
-      "agent:s3cr3t@proxy test:3128",
-      "agent:s3cr3t@proxy.test:3128\r\nX-Evil: 1",
-      "agent:s%33cr%33t@[::1:3128",
-      "agent:s%33cr%33t@:3128",
+// A refused URL or proxy setting is an error of its own, never "out of
+// reach", told without control characters and without the proxy's password,
+// written plainly or escaped.
+TEST(HttpClientTest, UrlsAndProxySettingsThatAreRefused) {
+  const struct {
+    Kind kind;
+    std::string text;
+  } refused[] = {
+      {Kind::Url, ""},
+      {Kind::Url, "service.test/x"},
+      {Kind::Url, "https://service.test/x"},
+      {Kind::Url, "ftp://service.test/x"},
+      {Kind::Url, "http:/service.test/x"},
+      {Kind::Url, "http://"},
+      {Kind::Url, "http:///x"},
+      {Kind::Url, "http://:8080/x"},
+      {Kind::Url, "http://user@service.test/x"},
+      {Kind::Url, "http://user:password@service.test/x"},
+      {Kind::Url, "http://service.test /x"},
+      {Kind::Url, "http://service.test/a b"},
+      {Kind::Url, "http://service.test/x\r\nX-Evil: 1"},
+      {Kind::Url, "http://service.test/x\n"},
+      {Kind::Url, std::string("http://service.test/\0x", 22)},
+      {Kind::Url, "http://service.test/\x7F"},
+      {Kind::Url, "http://service.test\t/"},
+      {Kind::Url, "http://service.test:/x"},
+      {Kind::Url, "http://service.test:0/x"},
+      {Kind::Url, "http://service.test:65536/x"},
+      {Kind::Url, "http://service.test:123456/x"},
+      {Kind::Url, "http://service.test:80a/x"},
+      {Kind::Url, "http://service.test:-1/x"},
+      {Kind::Url, "http://service.test:+80/x"},
+      {Kind::Url, "http://service.test:8080:1/x"},
+      {Kind::Url, "http://[::1/x"},
+      {Kind::Url, "http://[::1]x/"},
+      {Kind::Url, "http://[]:80/"},
+      {Kind::Url, "http://::1/"},
+      {Kind::Proxy, ""},
+      {Kind::Proxy, "http://"},
+      {Kind::Proxy, "socks5://agent:s3cr3t@proxy.test:1080"},
+      {Kind::Proxy, "https://agent:s3cr3t@proxy.test:443"},
+      {Kind::Proxy, "http://agent:s3cr3t@proxy.test:99999"},
+      {Kind::Proxy, "http://agent:s3cr3t@proxy.test:0"},
+      {Kind::Proxy, "agent:s3cr3t@proxy.test:port"},
+      {Kind::Proxy, "http://agent:s3cr3t@proxy.test/path"},
+      {Kind::Proxy, "http://agent:s3cr3t@"},
+      {Kind::Proxy, "agent:s3cr3t@proxy test:3128"},
+      {Kind::Proxy, "agent:s3cr3t@proxy.test:3128\r\nX-Evil: 1"},
+      {Kind::Proxy, "agent:s%33cr%33t@[::1:3128"},
+      {Kind::Proxy, "agent:s%33cr%33t@:3128"},
       // A "://" inside the password is no scheme.
-      "agent:s3cr3t://x@proxy.test:port",
-      "agent:pa://s3cr3t@proxy.test:3128/x",
+      {Kind::Proxy, "agent:s3cr3t://x@proxy.test:port"},
+      {Kind::Proxy, "agent:pa://s3cr3t@proxy.test:3128/x"},
   };
-  for (const std::string& text : refused) {
-    SCOPED_TRACE(PeerText(text));
+  for (const auto& c : refused) {
+    SCOPED_TRACE(PeerText(c.text));
     try {
-      const THttpProxy p = ParseHttpProxy(text);
-      ADD_FAILURE() << "taken: host \"" << p.Host << "\" port " << p.Port;
+      const Reading r = Read(c.kind, c.text);
+      ADD_FAILURE() << "taken: host \"" << r.host << "\" port " << r.port;
     } catch (const EHttpError& e) {
       EXPECT_FALSE(e.OutOfReach());
       EXPECT_EQ(e.Message().find("s3cr3t"), std::string::npos) << e.Message();

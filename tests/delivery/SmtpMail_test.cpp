@@ -18,32 +18,57 @@ namespace {
 using testkit::ScriptedServer;
 using Lines = std::vector<std::string>;
 
-// A plain SMTP server that accepts one message: greeting, then a reply to
-// each command, the message's lines up to "." after DATA. With `silentAt` it
-// stops answering at the command that begins with it ("." for the message's
-// final dot) and waits for the client to give up.
-void PlaySmtp(ScriptedServer::Peer& peer, const std::string& silentAt) {
-  peer.Send("220 test ESMTP\r\n");
-  for (;;) {
-    const std::optional<std::string> line = peer.ReadLine();
-    if (!line) return;
+// A plain SMTP server that accepts one message: the greeting, then a reply
+// to each command, the message's lines up to "." after DATA. The replies to
+// the greeting, EHLO, HELO and RCPT are the test's (whole replies, CR LF
+// included). After DATA it keeps the message's lines as they came, their
+// line ends included, in `data`. After a refusal of RCPT it only reads, so
+// that whatever the client still sends shows in Received(). With `silentAt`
+// it stops answering at the command that begins with it ("." for the
+// message's final dot) and waits for the client to give up.
+struct SmtpReplies {
+  std::string greeting = "220 test ESMTP\r\n";
+  std::string ehlo = "250 test\r\n";
+  std::string helo = "250 test\r\n";
+  std::string rcpt = "250 ok\r\n";
+  std::string silentAt{};
+};
+
+// The message's lines after DATA, up to its final "."; false when the server
+// is to fall silent there.
+bool TakeMessage(ScriptedServer::Peer& peer, const SmtpReplies& replies, Lines* data) {
+  peer.Send("354 go on\r\n");
+  for (std::optional<std::string> raw = peer.ReadRawLine(); raw; raw = peer.ReadRawLine()) {
+    if (data != nullptr) data->push_back(*raw);
+    if (*raw == ".\r\n" || *raw == ".\n") break;
+  }
+  if (replies.silentAt == ".") return false;
+  peer.Send("250 queued\r\n");
+  return true;
+}
+
+void PlaySmtp(ScriptedServer::Peer& peer, const SmtpReplies& replies, Lines* data) {
+  peer.Send(replies.greeting);
+  bool refused = false;
+  for (std::optional<std::string> line = peer.ReadLine(); line; line = peer.ReadLine()) {
+    if (refused) continue;
     const std::string command = line->substr(0, 4);
-    if (!silentAt.empty() && command == silentAt) {
+    if (!replies.silentAt.empty() && command == replies.silentAt) {
       peer.WaitForClose();
       return;
     }
-    if (command == "EHLO" || command == "HELO") {
-      peer.Send("250 test\r\n");
+    if (command == "EHLO") {
+      peer.Send(replies.ehlo);
+    } else if (command == "HELO") {
+      peer.Send(replies.helo);
+    } else if (command == "RCPT") {
+      peer.Send(replies.rcpt);
+      refused = replies.rcpt[0] != '2';
     } else if (command == "DATA") {
-      peer.Send("354 go on\r\n");
-      for (std::optional<std::string> data = peer.ReadLine(); data && *data != ".";
-           data = peer.ReadLine()) {
-      }
-      if (silentAt == ".") {
+      if (!TakeMessage(peer, replies, data)) {
         peer.WaitForClose();
         return;
       }
-      peer.Send("250 queued\r\n");
     } else if (command == "QUIT") {
       peer.Send("221 bye\r\n");
       peer.WaitForClose();
@@ -54,8 +79,8 @@ void PlaySmtp(ScriptedServer::Peer& peer, const std::string& silentAt) {
   }
 }
 
-ScriptedServer::Script Smtp(const std::string& silentAt = "") {
-  return [silentAt](ScriptedServer::Peer& peer) { PlaySmtp(peer, silentAt); };
+ScriptedServer::Script Smtp(const SmtpReplies& replies = {}, Lines* data = nullptr) {
+  return [replies, data](ScriptedServer::Peer& peer) { PlaySmtp(peer, replies, data); };
 }
 
 bool Has(const Lines& lines, const std::string& line) {
@@ -124,7 +149,7 @@ TEST(SmtpMailTest, AServerThatStopsAnsweringIsGivenUpAtTheBoundOfTheWholeExchang
   } cases[] = {{"DATA", false}, {".", false}, {"QUIT", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.silentAt);
-    ScriptedServer server(Smtp(c.silentAt));
+    ScriptedServer server(Smtp({.silentAt = c.silentAt}));
     TSmtpServer smtp{"127.0.0.1", server.Port()};
     smtp.CallMs = kBoundMs;
     const auto start = std::chrono::steady_clock::now();
@@ -245,50 +270,6 @@ TEST(SmtpMailTest, TheAttachmentNameIsEncodedWhateverItHolds) {
   }
 }
 
-// A server whose replies to the greeting, EHLO, HELO and RCPT are the test's
-// (whole replies, CR LF included). After DATA it keeps the message's lines
-// as they came, their line ends included, in `data`. After a refusal of
-// RCPT it only reads, so that whatever the client still sends shows in
-// Received().
-struct SmtpReplies {
-  std::string greeting = "220 test ESMTP\r\n";
-  std::string ehlo = "250 test\r\n";
-  std::string helo = "250 test\r\n";
-  std::string rcpt = "250 ok\r\n";
-};
-
-ScriptedServer::Script ScriptedSmtp(const SmtpReplies& replies, Lines* data = nullptr) {
-  return [replies, data](ScriptedServer::Peer& peer) {
-    peer.Send(replies.greeting);
-    bool refused = false;
-    for (std::optional<std::string> line = peer.ReadLine(); line; line = peer.ReadLine()) {
-      if (refused) continue;
-      const std::string command = line->substr(0, 4);
-      if (command == "EHLO") {
-        peer.Send(replies.ehlo);
-      } else if (command == "HELO") {
-        peer.Send(replies.helo);
-      } else if (command == "RCPT") {
-        peer.Send(replies.rcpt);
-        refused = replies.rcpt[0] != '2';
-      } else if (command == "DATA") {
-        peer.Send("354 go on\r\n");
-        for (std::optional<std::string> raw = peer.ReadRawLine(); raw; raw = peer.ReadRawLine()) {
-          if (data != nullptr) data->push_back(*raw);
-          if (*raw == ".\r\n" || *raw == ".\n") break;
-        }
-        peer.Send("250 queued\r\n");
-      } else if (command == "QUIT") {
-        peer.Send("221 bye\r\n");
-        peer.WaitForClose();
-        return;
-      } else {
-        peer.Send("250 ok\r\n");
-      }
-    }
-  };
-}
-
 // The commands the client sent, the message's lines and its final "." left
 // out.
 Lines Commands(const Lines& got) {
@@ -317,7 +298,7 @@ TEST(SmtpMailTest, RepliesOfSeveralLinesAreReadWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server(ScriptedSmtp(c.replies));
+    ScriptedServer server(Smtp(c.replies));
     SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
     ASSERT_TRUE(server.Finished());
     const Lines commands = Commands(server.Received());
@@ -343,7 +324,7 @@ TEST(SmtpMailTest, WhenEhloIsRefusedHeloFollows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server(ScriptedSmtp({.ehlo = c.ehlo}));
+    ScriptedServer server(Smtp({.ehlo = c.ehlo}));
     SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
     ASSERT_TRUE(server.Finished());
     const Lines commands = Commands(server.Received());
@@ -353,7 +334,7 @@ TEST(SmtpMailTest, WhenEhloIsRefusedHeloFollows) {
     EXPECT_EQ(commands[2], "MAIL FROM:<agent@example.test>");
   }
 
-  ScriptedServer server(ScriptedSmtp({.ehlo = "502 no\r\n", .helo = "550 5.7.1 go away\r\n"}));
+  ScriptedServer server(Smtp({.ehlo = "502 no\r\n", .helo = "550 5.7.1 go away\r\n"}));
   try {
     SendMailSmtp(TSmtpServer{"127.0.0.1", server.Port()}, Message());
     ADD_FAILURE() << "sent";
@@ -385,7 +366,7 @@ TEST(SmtpMailTest, ARefusedRecipientEndsTheSendWithTheServersReply) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server(ScriptedSmtp({.rcpt = c.rcpt}));
+    ScriptedServer server(Smtp({.rcpt = c.rcpt}));
     TMailMessage message = Message();
     message.To = {"ops@example.test", "night@example.test"};
     try {
@@ -408,7 +389,7 @@ TEST(SmtpMailTest, ARefusedRecipientEndsTheSendWithTheServersReply) {
 // and every line ends with CR LF, a line feed alone included.
 TEST(SmtpMailTest, TheMessageLinesAreDotStuffedAndEndWithCrLf) {
   Lines data;
-  ScriptedServer server(ScriptedSmtp({}, &data));
+  ScriptedServer server(Smtp({}, &data));
   TMailMessage message = Message();
   message.Attachment.reset();
   message.Body =

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeStation.h"
@@ -40,6 +44,47 @@ class LogTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_.file(name); }
   std::string Read(const std::string& name) const { return testkit::ReadText(Path(name)); }
+
+  // A failed write (a file size limit here, a full disk alike) is tried once
+  // more by appending again, whatever DoAppend says: for each DoAppend and
+  // each room left in the log `name` (none, or too little for a 200-byte line
+  // but enough for it alone, which an emptied file would take), `start` makes
+  // the logger with that DoAppend line and has it write `held`; the line then
+  // raises EInOutError with `failedCleanly` true, and the log stays in place
+  // with what it held and what of the line found room.
+  template <class Logger>
+  void ExpectRetriedWritesKeepTheLog(
+      const std::string& name, const std::string& held,
+      const std::function<std::unique_ptr<Logger>(const std::string& append)>& start,
+      const std::function<bool(const Logger&)>& failedCleanly) {
+    const struct {
+      const char* append;
+      size_t room;
+    } cases[] = {{"DoAppend=False", 0},
+                 {"DoAppend=False", 195},
+                 {"DoAppend=True", 0},
+                 {"DoAppend=True", 195}};
+    for (const auto& c : cases) {
+      const std::string which = std::string(c.append) + " +" + std::to_string(c.room);
+      std::filesystem::remove(Path(name));
+      const std::unique_ptr<Logger> logger = start(c.append);
+      ASSERT_EQ(Read(name), held) << which;
+      const int status = testkit::InChildWithFileSizeLimit(held.size() + c.room, [&] {
+        try {
+          logger->Log(std::string(200, 'x'), 1, 0);
+        } catch (const EInOutError&) {
+          return failedCleanly(*logger) ? 0 : 2;
+        } catch (...) {
+          return 3;
+        }
+        return 1;
+      });
+      EXPECT_EQ(status, 0) << which;
+      EXPECT_TRUE(testkit::Exists(Path(name))) << which;
+      // What the failed write managed to add stays, as on a full disk.
+      EXPECT_EQ(Read(name), held + std::string(c.room, 'x')) << which;
+    }
+  }
 
   testkit::TempDir dir_;
   testkit::FakeStation station_{"PC042"};

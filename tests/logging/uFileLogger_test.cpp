@@ -131,35 +131,15 @@ TEST_F(FileLoggerTest, ADeletedFileIsCreatedAgainAtTheNextLine) {
 // and a log the second attempt cannot write to either stays in place.
 TEST_F(FileLoggerTest, ARetriedWriteNeverEmptiesNorRemovesTheLog) {
   if (const std::string why = testkit::NoFileSizeLimitReason(); !why.empty()) GTEST_SKIP() << why;
-  // Room left in the file: none, or too little for the line but enough for it
-  // alone, which an emptied file would take.
-  const struct {
-    const char* append;
-    size_t room;
-  } cases[] = {
-      {"DoAppend=False", 0}, {"DoAppend=False", 195}, {"DoAppend=True", 0}, {"DoAppend=True", 195}};
-  for (const auto& c : cases) {
-    const std::string which = std::string(c.append) + " +" + std::to_string(c.room);
-    std::filesystem::remove(Path("k.log"));
-    auto logger = Make({"FileName=k.log", c.append});
-    logger->Log("held one", 1, 0);
-    logger->Log("held two", 1, 0);
-    const std::string held = Read("k.log");
-    const int status = testkit::InChildWithFileSizeLimit(held.size() + c.room, [&] {
-      try {
-        logger->Log(std::string(200, 'x'), 1, 0);
-      } catch (const EInOutError&) {
-        return logger->Suspended ? 0 : 2;
-      } catch (...) {
-        return 3;
-      }
-      return 1;
-    });
-    EXPECT_EQ(status, 0) << which;
-    EXPECT_TRUE(testkit::Exists(Path("k.log"))) << which;
-    // What the failed write managed to add stays, as on a full disk.
-    EXPECT_EQ(Read("k.log"), held + std::string(c.room, 'x')) << which;
-  }
+  ExpectRetriedWritesKeepTheLog<TFileLogger>(
+      "k.log", "held one\r\nheld two\r\n",
+      [this](const std::string& append) {
+        auto logger = Make({"FileName=k.log", append});
+        logger->Log("held one", 1, 0);
+        logger->Log("held two", 1, 0);
+        return logger;
+      },
+      [](const TFileLogger& logger) { return logger.Suspended; });
 }
 
 TEST_F(FileLoggerTest, ARemovedDirectoryRaisesOnceThenTheLoggerIsSilent) {

@@ -133,35 +133,14 @@ TEST_F(MemoryLoggerTest, AFailedBlockIsRaisedAndTheBufferStillEmptied) {
 // refuses more bytes keeps the blocks it holds, and stays in place.
 TEST_F(MemoryLoggerTest, ARetriedBlockNeverEmptiesNorRemovesTheLog) {
   if (const std::string why = testkit::NoFileSizeLimitReason(); !why.empty()) GTEST_SKIP() << why;
-  // Room left in the file: none, or too little for the line but enough for it
-  // alone, which an emptied file would take.
-  const struct {
-    const char* append;
-    size_t room;
-  } cases[] = {
-      {"DoAppend=False", 0}, {"DoAppend=False", 195}, {"DoAppend=True", 0}, {"DoAppend=True", 195}};
-  for (const auto& c : cases) {
-    const std::string which = std::string(c.append) + " +" + std::to_string(c.room);
-    std::filesystem::remove(Path("m.log"));
-    auto logger = Make({"FileName=m.log", "MaxLigne=1", c.append});
-    LogMany(*logger, 2, 1);
-    const std::string held = Read("m.log");
-    ASSERT_EQ(held, "l1\r\nl2\r\n");
-    const int status = testkit::InChildWithFileSizeLimit(held.size() + c.room, [&] {
-      try {
-        logger->Log(std::string(200, 'x'), 1, 0);
-      } catch (const EInOutError&) {
-        return logger->Lines.empty() ? 0 : 2;
-      } catch (...) {
-        return 3;
-      }
-      return 1;
-    });
-    EXPECT_EQ(status, 0) << which;
-    EXPECT_TRUE(testkit::Exists(Path("m.log"))) << which;
-    // What the failed write managed to add stays, as on a full disk.
-    EXPECT_EQ(Read("m.log"), held + std::string(c.room, 'x')) << which;
-  }
+  ExpectRetriedWritesKeepTheLog<TMemoryLogger>(
+      "m.log", "l1\r\nl2\r\n",
+      [this](const std::string& append) {
+        auto logger = Make({"FileName=m.log", "MaxLigne=1", append});
+        LogMany(*logger, 2, 1);
+        return logger;
+      },
+      [](const TMemoryLogger& logger) { return logger.Lines.empty(); });
 }
 
 }  // namespace

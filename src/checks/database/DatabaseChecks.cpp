@@ -37,15 +37,15 @@ class TConnectionScope {
   TFbDatabase& db_;
 };
 
-// The connecting steps shared by the connecting checks.
+// The connecting steps shared by the connecting checks: the test's database
+// settings file is applied before every attempt.
 TFbDatabase& Connect(TCheckRun& run, pugi::xml_node test) {
   const std::string F = ChildText(test, "DatabaseINI");
   const std::string U = ChildText(test, "DBUser");
   TDatabaseSession& session = DatabaseSession(run);
-  run.DatabaseIni = F;
   session.IBDatabase.SetUserName(U.empty() ? "korvane" : U);
   try {
-    GlobalFIB().ConnectDatabase(session.IBDatabase, U.empty(), run.DatabaseSettings);
+    GlobalFIB().ConnectDatabase(session.IBDatabase, F, U.empty(), DatabaseState(run).Settings);
   } catch (const std::exception& e) {
     Log("Une erreur est survenue sur la connexion à la BD " + F + "!\r" + e.what(),
         LogLevel::Error);
@@ -200,8 +200,9 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   // process's current directory.
   const std::string F = ChildText(test, "DatabaseINI");
   const std::string N = DatabaseNameOf(ReadDatabaseIni(F, "Impossible d'ouvrir le fichier " + F));
-  run.MemoScreen.Clear();
-  const std::string R = GetServerRootDirectory(N, run.DatabaseSettings);
+  TMemo& report = DatabaseState(run).HeaderReport;
+  report.Clear();
+  const std::string R = GetServerRootDirectory(N, DatabaseState(run).Settings);
   // The server names the directory; only a local one that exists is taken,
   // and only the tool's own file under it is started, with the database
   // name as one argument: nothing of the answer is ever read as a command.
@@ -211,11 +212,11 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   for (const std::string& tool :
        HeaderToolCandidates(*root, windows, DatabaseSession(run).HeaderToolFolders)) {
     if (!platform::FileExists(tool)) continue;
-    CaptureCommandOutput(run, tool, {"-h", N}, run.MemoScreen);
+    CaptureCommandOutput(run, tool, {"-h", N}, report);
     break;
   }
   Result = "&green" + UpperCase(TestLabel) + "\r\n\r\n";
-  const TStringList lines = run.MemoScreen.Lines();
+  const TStringList lines = report.Lines();
   for (const std::string& line : lines.Items()) Result += PeerText(line) + "\r\n";
   Log("fCheck_InfoBD_FIBt: End", LogLevel::Trace);
 }
@@ -233,6 +234,33 @@ std::string GetServerRootDirectory(const std::string& databaseName,
                        settings.DatabaseAdminLegacyAuth);
     return service.GetEnv();
   }
+}
+
+namespace {
+
+// Types 48 and 49 share one routine; Last tells which number they report.
+void StatisticsLast(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                    std::string& Result) {
+  fCheck_Statistics_FIB_Transaction(run, test, TestLabel, Result, true);
+}
+void StatisticsOldest(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
+                      std::string& Result) {
+  fCheck_Statistics_FIB_Transaction(run, test, TestLabel, Result, false);
+}
+
+}  // namespace
+
+TCheckFamily DatabaseFamily() {
+  return {{
+              {40, {"Command SQL", fCheck_SQL_Command}},
+              {41, {"Command SQL_Get", fCheck_SQL_Get}},
+              {47, {"FB GSTAT Info", fCheck_InfoBD_FIB}},
+              {48, {"Command FB Stats", StatisticsLast}},
+              {49, {"Command FB Stats", StatisticsOldest}},
+          },
+          [](TCheckRun& run, const TIniFile& ini) {
+            DatabaseState(run).Settings = ReadDatabaseSettings(ini);
+          }};
 }
 
 }  // namespace korvane

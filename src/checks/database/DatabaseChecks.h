@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "checks/CheckFamily.h"
+
 namespace korvane {
 
 struct TCheckRun;
 struct TDatabaseSettings;
+
+// The database family: types 40, 41, 47, 48 and 49, and the [Database]
+// settings of the station.
+TCheckFamily DatabaseFamily();
 
 void fCheck_SQL_Command(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                         std::string& Result);

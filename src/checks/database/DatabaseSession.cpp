@@ -5,24 +5,22 @@
 
 namespace korvane {
 
+TDatabaseState& DatabaseState(TCheckRun& run) {
+  return run.FamilyStates.Get<TDatabaseState>();
+}
+
 TDatabaseSession& DatabaseSession(TCheckRun& run) {
-  if (!run.Database) {
-    auto session = std::make_shared<TDatabaseSession>();
+  TDatabaseState& state = DatabaseState(run);
+  if (!state.Session) {
+    auto session = std::make_unique<TDatabaseSession>();
     session->IBDatabase.DBParams =
-        TGlobalFIB::DefaultParams(run.DatabaseSettings.DatabaseUserPassword, "korvane");
-    session->IBDatabase.BeforeConnect = [&run](TFbDatabase& db) {
-      IBDatabaseBeforeConnect(run, db);
-    };
+        TGlobalFIB::DefaultParams(state.Settings.DatabaseUserPassword, "korvane");
     session->IBTransaction = std::make_unique<TFbTransaction>(
         session->IBDatabase,
         std::vector<std::string>{"write", "nowait", "rec_version", "read_committed"});
-    run.Database = std::move(session);
+    state.Session = std::move(session);
   }
-  return *run.Database;
-}
-
-void IBDatabaseBeforeConnect(TCheckRun& run, TFbDatabase& db) {
-  GlobalFIB().LoadDatabaseIni(db, run.DatabaseIni);
+  return *state.Session;
 }
 
 }  // namespace korvane

@@ -1,18 +1,23 @@
-// The database connection the database checks share, with its own
-// transaction: created by the first database test of the run (which is also
-// when the client library is first loaded), alive as long as the run state.
+// What the database family keeps between the tests of a run: the station's
+// database settings, the connection the database checks share, and the
+// captured output of the server's header tool.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "checks/Memo.h"
+#include "checks/database/DatabaseSettings.h"
 #include "checks/database/FirebirdClient.h"
 
 namespace korvane {
 
 struct TCheckRun;
 
+// The shared connection, with its own transaction: created by the first
+// database test of the run (which is also when the client library is first
+// loaded), alive as long as the run state.
 struct TDatabaseSession {
   TFbDatabase IBDatabase;
   // The connection's own transaction: write, nowait, rec_version, read_committed.
@@ -22,12 +27,21 @@ struct TDatabaseSession {
   std::vector<std::string> HeaderToolFolders{"/usr/bin", "/usr/local/bin"};
 };
 
-// The run's session, made on first use: the default parameter lines with
-// DatabaseUserPassword, and IBDatabaseBeforeConnect as the handler that runs
-// before every connection attempt.
-TDatabaseSession& DatabaseSession(TCheckRun& run);
+struct TDatabaseState {
+  // The credentials of the database checks, read at start-up
+  // (checks/database/DatabaseSettings.h).
+  TDatabaseSettings Settings;
+  // Made by DatabaseSession on first use.
+  std::unique_ptr<TDatabaseSession> Session;
+  // The text buffer that holds the last output of the header tool (type 47).
+  TMemo HeaderReport;
+};
 
-// Applies the database settings file named by the run state's DatabaseIni.
-void IBDatabaseBeforeConnect(TCheckRun& run, TFbDatabase& db);
+// The database family's state in the run.
+TDatabaseState& DatabaseState(TCheckRun& run);
+
+// The run's session, made on first use with the default parameter lines and
+// DatabaseUserPassword.
+TDatabaseSession& DatabaseSession(TCheckRun& run);
 
 }  // namespace korvane

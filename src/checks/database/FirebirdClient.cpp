@@ -254,7 +254,6 @@ std::vector<std::string> TFbDatabase::Secrets() const {
 
 void TFbDatabase::Open() {
   if (Connected()) return;
-  if (BeforeConnect) BeforeConnect(*this);
   const TFbClientApi& api = FbClient();
   const std::vector<std::string>& lines = DBParams.Items();
   if (OnAttach) OnAttach(lines);

@@ -131,14 +131,12 @@ class TFbDatabase {
   // Texts never to show in an error of this connection besides the password
   // lines of its parameters (the other credentials of the program).
   std::vector<std::string> HiddenTexts;
-  // Runs before every attempt to open the connection.
-  std::function<void(TFbDatabase&)> BeforeConnect;
   // Sees the parameter lines of every attempt, as they are handed over.
   std::function<void(const std::vector<std::string>&)> OnAttach;
   // The authentication the next attempts may use (BuildDpb).
   TAuthPolicy AuthPolicy = TAuthPolicy::FromParams;
 
-  void Open();   // raises EFirebirdError (or what BeforeConnect raises)
+  void Open();   // raises EFirebirdError
   void Close();  // detaches; a failure to detach drops the handle anyway
   bool Connected() const { return handle_ != 0; }
   isc_db_handle* Handle() { return &handle_; }

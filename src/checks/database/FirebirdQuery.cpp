@@ -66,12 +66,18 @@ void TFbQuery::Free() {
 }
 
 void TFbQuery::ExecQuery() {
-  const TFbClientApi& api = FbClient();
   const std::vector<std::string> hidden = db_.Secrets();
   Free();
   columns_.clear();
   eof_ = true;
   singleton_ = false;
+  XSQLDA* da = Prepare(hidden);
+  BindColumns(*da);
+  Execute(da, hidden);
+}
+
+XSQLDA* TFbQuery::Prepare(const std::vector<std::string>& hidden) {
+  const TFbClientApi& api = FbClient();
   ISC_STATUS_ARRAY status{};
   api.dsql_allocate_statement(status, db_.Handle(), &stmt_);
   CheckStatus(status, hidden);
@@ -85,12 +91,15 @@ void TFbQuery::ExecQuery() {
     api.dsql_describe(status, &stmt_, kDialect, da);
     CheckStatus(status, hidden);
   }
+  return da;
+}
 
-  // Every column is read in its own type and written as text here, in the
-  // program's forms rather than the server's.
-  columns_.resize(static_cast<size_t>(da->sqld));
-  for (short i = 0; i < da->sqld; ++i) {
-    XSQLVAR& v = da->sqlvar[i];
+// Every column is read in its own type and written as text later, in the
+// program's forms rather than the server's.
+void TFbQuery::BindColumns(XSQLDA& da) {
+  columns_.resize(static_cast<size_t>(da.sqld));
+  for (short i = 0; i < da.sqld; ++i) {
+    XSQLVAR& v = da.sqlvar[i];
     TColumn& c = columns_[static_cast<size_t>(i)];
     c.Name.assign(v.aliasname, static_cast<size_t>(std::max<short>(v.aliasname_length, 0)));
     const size_t extra = BaseType(v) == SQL_VARYING ? 2 : 0;
@@ -98,7 +107,11 @@ void TFbQuery::ExecQuery() {
     v.sqldata = c.Data.data();
     v.sqlind = &c.Null;
   }
+}
 
+void TFbQuery::Execute(XSQLDA* da, const std::vector<std::string>& hidden) {
+  const TFbClientApi& api = FbClient();
+  ISC_STATUS_ARRAY status{};
   // A statement with outputs that is not a cursor (an executable procedure,
   // a RETURNING clause) hands its one row over with the execution itself.
   const int type = da->sqld > 0 ? StatementType(&stmt_, hidden) : 0;

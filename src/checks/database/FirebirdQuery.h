@@ -47,6 +47,12 @@ class TFbQuery {
 
  private:
   void Free();
+  // The steps of ExecQuery: the statement allocated and prepared (its output
+  // descriptor large enough for every column), each column given its buffer,
+  // then executed and the first row fetched.
+  XSQLDA* Prepare(const std::vector<std::string>& hidden);
+  void BindColumns(XSQLDA& da);
+  void Execute(XSQLDA* da, const std::vector<std::string>& hidden);
   const XSQLVAR& Var(size_t i) const;
   std::string BlobText(const XSQLVAR& v);
   static std::string TextOf(const XSQLVAR& v);  // a CHAR or VARCHAR value

@@ -103,11 +103,12 @@ void TGlobalFIB::LoadDatabaseIni(TFbDatabase& c, const std::string& fileName) {
   c.DBParams = params;
 }
 
-void TGlobalFIB::ConnectDatabase(TFbDatabase& c, bool MayCreateUser,
+void TGlobalFIB::ConnectDatabase(TFbDatabase& c, const std::string& iniName, bool MayCreateUser,
                                  const TDatabaseSettings& settings) {
   c.HiddenTexts = settings.Secrets();
   std::string M;
   try {
+    if (!c.Connected()) LoadDatabaseIni(c, iniName);
     c.Open();
   } catch (const EFirebirdError& e) {
     const std::string text = e.what();
@@ -124,7 +125,7 @@ void TGlobalFIB::ConnectDatabase(TFbDatabase& c, bool MayCreateUser,
         break;
       case kLogin:
         M = e.ClassName() + std::string(kFibSep) + text;
-        if (MayCreateUser) RepairLogin(c, settings);
+        if (MayCreateUser) RepairLogin(c, iniName, settings);
         break;
       default:
         throw;
@@ -135,7 +136,8 @@ void TGlobalFIB::ConnectDatabase(TFbDatabase& c, bool MayCreateUser,
   if (!c.Connected()) throw Exception(M);
 }
 
-void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) {
+void TGlobalFIB::RepairLogin(TFbDatabase& c, const std::string& iniName,
+                             const TDatabaseSettings& settings) {
   const std::string U0 = c.UserName();
   const std::string P0 = c.Password();
   bool asUser = false;
@@ -147,7 +149,7 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
     c.SetPassword(settings.DatabaseAdminPassword);
     c.AuthPolicy =
         settings.DatabaseAdminLegacyAuth ? TAuthPolicy::ModernOrLegacy : TAuthPolicy::Modern;
-    ConnectDatabase(c, false, settings);
+    ConnectDatabase(c, iniName, false, settings);
     c.AuthPolicy = userPolicy;
     if (c.Connected()) {
       TGlobalFIBService::AddUserAndGrantRole(&c, c.DatabaseName, U0, P0, settings);
@@ -155,7 +157,7 @@ void TGlobalFIB::RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings) 
       c.SetUserName(U0);
       c.SetPassword(P0);
       asUser = true;
-      ConnectDatabase(c, false, settings);
+      ConnectDatabase(c, iniName, false, settings);
     }
   } catch (const std::exception&) {
     // The repair is a second chance only: the refused login's message stands.

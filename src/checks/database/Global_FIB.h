@@ -45,16 +45,19 @@ class TGlobalFIB {
   // and password as last set) followed by the file's parameter lines.
   void LoadDatabaseIni(TFbDatabase& c, const std::string& fileName);
 
-  // Opens the connection or raises an error that says why; with MayCreateUser
-  // a refused login is first repaired by creating the connection's user.
-  void ConnectDatabase(TFbDatabase& c, bool MayCreateUser, const TDatabaseSettings& settings);
+  // Opens the connection or raises an error that says why. Before every
+  // attempt the database settings file `iniName` is applied (LoadDatabaseIni);
+  // with MayCreateUser a refused login is first repaired by creating the
+  // connection's user.
+  void ConnectDatabase(TFbDatabase& c, const std::string& iniName, bool MayCreateUser,
+                       const TDatabaseSettings& settings);
 
   std::unique_ptr<TFbTransaction> CreateTransaction(TFbDatabase& c, bool readOnly);
   // A query holding `sql`, owning a new transaction from CreateTransaction.
   std::unique_ptr<TFbQuery> CreateQuery(TFbDatabase& c, bool readOnly, const std::string& sql);
 
  private:
-  void RepairLogin(TFbDatabase& c, const TDatabaseSettings& settings);
+  void RepairLogin(TFbDatabase& c, const std::string& iniName, const TDatabaseSettings& settings);
 };
 
 // The single TGlobalFIB.

@@ -151,4 +151,12 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
   Log("fCheck_File_Date_Time: End", LogLevel::Trace);
 }
 
+TCheckFamily FileFamily() {
+  return {{
+      {10, {"TOTAL FILE(S)", fCheck_Nb_Files_Folder}},
+      {15, {"FILE DATE TIME DELAY", fCheck_File_Date_Time}},
+      {20, {"FILE(S) SIZE", fCheck_File_Size}},
+  }};
+}
+
 }  // namespace korvane

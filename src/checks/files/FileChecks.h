@@ -5,9 +5,14 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "checks/CheckFamily.h"
+
 namespace korvane {
 
 struct TCheckRun;
+
+// The files family: types 10, 15 and 20.
+TCheckFamily FileFamily();
 
 void fCheck_Nb_Files_Folder(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                             std::string& Result);

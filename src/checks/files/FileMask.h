@@ -3,8 +3,9 @@
 // to case (Windows-1252 rules), as the Windows file system compares names.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "base/Wildcard.h"
 
 namespace korvane {
 
@@ -12,10 +13,10 @@ class TFileMask {
  public:
   explicit TFileMask(std::string_view mask);
   // The name (Windows-1252) matches the whole mask.
-  bool Matches(std::string_view name) const;
+  bool Matches(std::string_view name) const { return pattern_.Matches(name); }
 
  private:
-  std::string folded_;  // the mask in upper case, folded once for every name tested
+  TWildcard pattern_;  // compiled once for every name tested
 };
 
 }  // namespace korvane

@@ -86,4 +86,10 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
   }
 }
 
+TCheckFamily MailFamily() {
+  return {{
+      {30, {"TOTAL EMAIL COUNT", fCheck_Email_Count}},
+  }};
+}
+
 }  // namespace korvane

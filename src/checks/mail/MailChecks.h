@@ -5,9 +5,14 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "checks/CheckFamily.h"
+
 namespace korvane {
 
 struct TCheckRun;
+
+// The mail family: type 30.
+TCheckFamily MailFamily();
 
 void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                         std::string& Result);

@@ -36,8 +36,12 @@ uint32_t ReplyTimeoutMs(pugi::xml_node test) {
 
 }  // namespace
 
+TPingState& PingState(TCheckRun& run) {
+  return run.FamilyStates.Get<TPingState>();
+}
+
 void IdIcmpClientReply(TCheckRun& run, const platform::EchoReply& reply) {
-  if (reply.Status == platform::EchoStatus::Reply) ++run.PingCount;
+  if (reply.Status == platform::EchoStatus::Reply) ++PingState(run).PingCount;
   char line[256];
   std::snprintf(line, sizeof line, "%d - %u Bytes from %s: icmp_seq=%u ttl=%u Time: %u ms",
                 static_cast<int>(reply.Status), reply.Bytes, reply.From.c_str(),
@@ -56,7 +60,8 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
   const int32_t clearCount = limitClear.empty() ? 0 : StrToInt(limitClear);
   const uint32_t timeoutMs = ReplyTimeoutMs(test);
   Log("fCheck_Ping: " + host, LogLevel::Trace);
-  run.PingCount = 0;
+  uint16_t& pingCount = PingState(run).PingCount;
+  pingCount = 0;
 
   const std::vector<platform::IpAddress> addresses =
       platform::ResolveHost(host, kResolveTimeoutMs, platform::AddressWanted::IPv4Only);
@@ -71,13 +76,20 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
     IdIcmpClientReply(run, reply);
   }
 
-  const std::string count = std::to_string(run.PingCount);
-  const bool clear = !limitClear.empty() && clearCount == run.PingCount;
+  const std::string count = std::to_string(pingCount);
+  const bool clear = !limitClear.empty() && clearCount == pingCount;
   Result = clear ? "&clear" + UpperCase(TestLabel + count + LimitsSuffix(run))
-                 : GradedLine(run, run.PingCount, TestLabel + count);
+                 : GradedLine(run, pingCount, TestLabel + count);
   if (!limitClear.empty()) Result += " C[" + limitClear + "]";
   AddPerfData(run, test, count);
   Log("fCheck_Ping: End", LogLevel::Trace);
+}
+
+TCheckFamily PingFamily() {
+  return {{
+      {50, {"Command PING", fCheck_Ping}},
+      {51, {"Command PING", fCheck_Ping}},
+  }};
 }
 
 }  // namespace korvane

@@ -2,8 +2,11 @@
 // requests to a host.
 #pragma once
 
+#include <cstdint>
 #include <pugixml.hpp>
 #include <string>
+
+#include "checks/CheckFamily.h"
 
 namespace korvane {
 
@@ -11,6 +14,17 @@ namespace platform {
 struct EchoReply;
 }
 struct TCheckRun;
+
+// What the ping family keeps in the run: the echo replies of the test under way.
+struct TPingState {
+  uint16_t PingCount = 0;
+};
+
+// The ping family's state in the run.
+TPingState& PingState(TCheckRun& run);
+
+// The ping family: types 50 and 51.
+TCheckFamily PingFamily();
 
 void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLabel,
                  std::string& Result);

@@ -90,9 +90,9 @@ class DatabaseChecksFakeServer : public CheckFixture {
       GTEST_SKIP() << "no Firebird client library here";
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
     SetApplicationExeName(exeDir.file("Korvane"));
-    form.DatabaseSettings.DatabaseUserPassword = "Korvane7pw";
-    form.DatabaseSettings.DatabaseAdminPassword = "Admin7pass";
-    form.DatabaseSettings.DatabaseAdminFallbackPassword = "Fallbak9p";
+    DatabaseState(form).Settings.DatabaseUserPassword = "Korvane7pw";
+    DatabaseState(form).Settings.DatabaseAdminPassword = "Admin7pass";
+    DatabaseState(form).Settings.DatabaseAdminFallbackPassword = "Fallbak9p";
   }
   void TearDown() override { SetApplicationExeName(""); }
 
@@ -133,8 +133,8 @@ TEST_F(DatabaseChecksFakeServer, AdministratorPasswordNeverLeavesAsALegacyHash) 
     TempDir dir;
     FakeFirebird fake(dir.path(), {"--root", "/nonexistent/firebird"});
     ASSERT_TRUE(fake.Started());
-    form.DatabaseSettings.DatabaseAdminLegacyAuth = optIn;
-    GetServerRootDirectory(fake.Database(), form.DatabaseSettings);
+    DatabaseState(form).Settings.DatabaseAdminLegacyAuth = optIn;
+    GetServerRootDirectory(fake.Database(), DatabaseState(form).Settings);
     const std::vector<std::string> connects = fake.Records("connect");
     const std::vector<std::string> attaches = fake.Records("service_attach");
     ASSERT_EQ(connects.size(), 1u);

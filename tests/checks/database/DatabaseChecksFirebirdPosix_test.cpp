@@ -28,7 +28,7 @@ class HeaderToolMissing : public CheckFixture {
 };
 
 TEST_F(HeaderToolMissing, GreenLabelLineAndAnEmptyLine) {
-  form.DatabaseSettings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
+  DatabaseState(form).Settings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
   WriteText(dir.file("db.ini"),
             "DatabaseName=localhost:" + peer.Get("KORVANE_FB_DATABASE") + "\r\n");
   const CheckEntry* entry = FindCheck(47);

@@ -36,9 +36,9 @@ class DatabaseChecksFirebird : public CheckFixture {
   void SetUp() override {
     if (!peer.Ready()) GTEST_SKIP() << peer.WhyNot();
     SetApplicationExeName(exeDir.file("Korvane"));
-    form.DatabaseSettings.DatabaseUserPassword = "Korvane7pw";
-    form.DatabaseSettings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
-    form.DatabaseSettings.DatabaseAdminFallbackPassword = "Fallbak9p";
+    DatabaseState(form).Settings.DatabaseUserPassword = "Korvane7pw";
+    DatabaseState(form).Settings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
+    DatabaseState(form).Settings.DatabaseAdminFallbackPassword = "Fallbak9p";
     Ini("test.ini", Database());
     DatabaseSession(form).IBDatabase.OnAttach = [this](const Lines& lines) {
       attaches.push_back(lines);
@@ -116,7 +116,7 @@ class DatabaseChecksFirebird : public CheckFixture {
 
   // Connect as the reader, whose password is the user password setting.
   void AsReader() {
-    form.DatabaseSettings.DatabaseUserPassword = peer.Get("KORVANE_FB_READER_PASSWORD");
+    DatabaseState(form).Settings.DatabaseUserPassword = peer.Get("KORVANE_FB_READER_PASSWORD");
     DatabaseSession(form).IBDatabase.SetPassword(peer.Get("KORVANE_FB_READER_PASSWORD"));
   }
 
@@ -395,13 +395,13 @@ TEST_F(DatabaseChecksFirebird, RepairCreatesTheUserWithTheRole) {
 // and the next test connects with the user and password it would have used.
 TEST_F(DatabaseChecksFirebird, FailedRepairKeepsTheMessageAndTheCredentials) {
   DropKorvane();
-  form.DatabaseSettings.DatabaseAdminPassword = "Wrong7pwd0";
+  DatabaseState(form).Settings.DatabaseAdminPassword = "Wrong7pwd0";
   const std::string message = Failure(DbTest(40, "select 1 from rdb$database"));
   EXPECT_EQ(message.substr(0, ("EFirebirdError" + kSep).size()), "EFirebirdError" + kSep);
   ASSERT_EQ(attaches.size(), 2u);  // korvane, then SYSDBA
   EXPECT_EQ(TStringList::ValueOf(attaches[1][2]), "SYSDBA");
 
-  form.DatabaseSettings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
+  DatabaseState(form).Settings.DatabaseAdminPassword = peer.Get("KORVANE_FB_SYSDBA_PASSWORD");
   attaches.clear();
   EXPECT_EQ(Run(DbTest(40, "select 5 from rdb$database")),
             "&green COMMAND SQL: CLIENTS: 5 LIMITS: Y[10] R[20]");
@@ -423,7 +423,7 @@ TEST_F(DatabaseChecksFirebird, GivenUserIsNeverCreated) {
 // text repeats it (a database path that holds the passwords).
 TEST_F(DatabaseChecksFirebird, PasswordsNeverShown) {
   AsReader();
-  const TDatabaseSettings& s = form.DatabaseSettings;
+  const TDatabaseSettings& s = DatabaseState(form).Settings;
   Ini("echo.ini", "localhost:/nonexistent/" + s.DatabaseUserPassword + "/" +
                       s.DatabaseAdminPassword + "/" + s.DatabaseAdminFallbackPassword + ".fdb");
   ScopedRecorder rec;
@@ -432,7 +432,7 @@ TEST_F(DatabaseChecksFirebird, PasswordsNeverShown) {
   EXPECT_NE(message.find("/nonexistent/********/********/********.fdb"), std::string::npos)
       << message;
   DropKorvane();
-  form.DatabaseSettings.DatabaseAdminPassword = "Wrong7pwd0";
+  DatabaseState(form).Settings.DatabaseAdminPassword = "Wrong7pwd0";
   const std::string refused = Failure(DbTest(40, "select 1 from rdb$database"));
   for (const std::string& secret :
        {std::string("Korvane7pw"), peer.Get("KORVANE_FB_SYSDBA_PASSWORD"), std::string("Fallbak9p"),
@@ -463,7 +463,7 @@ TEST_F(DatabaseChecksFirebird, HeaderReportOfType47) {
       << result;
   EXPECT_NE(result.find("\r\nDatabase header page information:\r\n"), std::string::npos);
   EXPECT_EQ(result.substr(result.size() - 2), "\r\n");
-  EXPECT_FALSE(form.MemoScreen.Text().empty());
+  EXPECT_FALSE(DatabaseState(form).HeaderReport.Text().empty());
   EXPECT_TRUE(rec->Contains("fCheck_InfoBD_FIB: Begin"));
   EXPECT_TRUE(rec->Contains("fCheck_InfoBD_FIBt: End"));
   EXPECT_TRUE(rec->AtLevel(5).empty());
@@ -475,7 +475,7 @@ TEST_F(DatabaseChecksFirebird, Type47Failures) {
   EXPECT_NE(Failure(Parse("<Test Description=\"Header\" type=\"47\"><DatabaseINI>" +
                           exeDir.file("absent.ini") + "</DatabaseINI></Test>")),
             "");
-  form.DatabaseSettings.DatabaseAdminPassword = "Wrong7pwd0";
+  DatabaseState(form).Settings.DatabaseAdminPassword = "Wrong7pwd0";
   EXPECT_NE(Failure(Parse("<Test Description=\"Header\" type=\"47\"><DatabaseINI>" +
                           exeDir.file("test.ini") + "</DatabaseINI></Test>")),
             "");
@@ -484,7 +484,7 @@ TEST_F(DatabaseChecksFirebird, Type47Failures) {
 // The services manager's root directory: with the administrator password,
 // with the fallback one when the first is refused, and the error when both are.
 TEST_F(DatabaseChecksFirebird, ServerRootDirectory) {
-  TDatabaseSettings s = form.DatabaseSettings;
+  TDatabaseSettings s = DatabaseState(form).Settings;
   const std::string root = GetServerRootDirectory(Database(), s);
   ASSERT_FALSE(root.empty());
   EXPECT_EQ(root.back(), '/');

@@ -66,7 +66,7 @@ TEST_F(PingCheck, FourRepliesCountFourWithOneMessageEach) {
   ScopedRecorder rec;
   const std::string line = Run("<Pingip>127.0.0.1</Pingip>", R"( PerfData="ping.rrd")");
   EXPECT_EQ(line, "&green COMMAND PING: SERVEUR: 4 LIMITS: Y[3] R[1]");
-  EXPECT_EQ(form.PingCount, 4);
+  EXPECT_EQ(PingState(form).PingCount, 4);
   EXPECT_EQ(icmp.Opened, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(rec->AtLevel(250), (std::vector<std::string>{
                                    "0 - 64 Bytes from 127.0.0.1: icmp_seq=1 ttl=64 Time: 0 ms",
@@ -132,7 +132,7 @@ TEST_F(PingCheck, ReplyMessagesGiveStatusBytesAddressSequenceTtlAndTime) {
                                    "2 - 0 Bytes from 0.0.0.0: icmp_seq=3 ttl=0 Time: 40 ms",
                                    "2 - 0 Bytes from 0.0.0.0: icmp_seq=4 ttl=0 Time: 40 ms",
                                }));
-  EXPECT_EQ(form.PingCount, 0);
+  EXPECT_EQ(PingState(form).PingCount, 0);
 }
 
 TEST_F(PingCheck, AnswerOfAnotherTypeEndsTheSeriesKeepingTheCount) {
@@ -141,7 +141,7 @@ TEST_F(PingCheck, AnswerOfAnotherTypeEndsTheSeriesKeepingTheCount) {
   const std::string line = Run("<Pingip>10.77.4.2</Pingip><LimitClear>1</LimitClear>");
   // No third request; the first reply counts, and LimitClear 1 makes it clear.
   EXPECT_EQ(icmp.Timeouts.size(), 2u);
-  EXPECT_EQ(form.PingCount, 1);
+  EXPECT_EQ(PingState(form).PingCount, 1);
   EXPECT_EQ(line, "&clear COMMAND PING: SERVEUR: 1 LIMITS: Y[3] R[1] C[1]");
   EXPECT_EQ(rec->AtLevel(50),
             std::vector<std::string>{"Ping sans réponse (Erreur Non-Echo) vers 10.77.4.2"});
@@ -206,7 +206,7 @@ TEST_F(PingCheck, NoIcmpAllowedIsAnErrorOfTheTest) {
   } catch (const platform::ESocketError& e) {
     EXPECT_EQ(e.Message(), "Ping impossible : aucun socket ICMP");
   }
-  EXPECT_EQ(form.PingCount, 0);
+  EXPECT_EQ(PingState(form).PingCount, 0);
   EXPECT_FALSE(rec->Contains("fCheck_Ping: End"));
   EXPECT_TRUE(form.ListBoxPerfData.Items().empty());
 }
