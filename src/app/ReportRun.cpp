@@ -22,32 +22,6 @@ namespace {
 constexpr int kPublishBucketMinutes = 25;
 constexpr const char* kSeparator = "---------------------------";
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
-
-// Names compare without regard to case where the status files are read (Windows).
-bool EndsWithTemporarySuffix(const std::string& name) {
-  if (name.size() < kTemporarySuffix.size()) return false;
-  return SameText(std::string_view(name).substr(name.size() - kTemporarySuffix.size()),
-                  kTemporarySuffix);
-}
-
-// A status file name must stay a plain name inside the external directory, and
-// must not be the temporary name of another output (name + ".tmp"), which that
-// output's publishing would overwrite and rename away. A control character is
-// refused like a separator: the name also goes into log lines and into the
-// header of a forwarded e-mail. The refusal shows the name escaped.
-void CheckStatusFileName(const std::string& name) {
-  const bool bad = name.empty() || name == "." || name == ".." ||
-                   name.find_first_of("/\\") != std::string::npos || HasControlCharacter(name);
-  if (bad)
-    throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
-                      PeerText(name) + "\"");
-  if (EndsWithTemporarySuffix(name))
-    throw EInOutError(
-        "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" +
-        PeerText(name) + "\"");
-}
-
 void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::string& host,
                          const std::string& name, const std::string& colour) {
   out.Add("<xml>");
@@ -131,7 +105,7 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
     throw EInOutError("Répertoire externe (BB External Path) non renseigné: fichier " + name +
                       " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
-  const std::string tmp = path + std::string(kTemporarySuffix);
+  const std::string tmp = path + kStatusTemporarySuffix;
   Log("Création du fichier " + tmp, LogLevel::Trace);
   // Others may write to the external directory: whatever they left at the
   // temporary name is removed, never written through (a link, another file).

@@ -91,6 +91,16 @@ std::string SettingsFileName() {
   return ApplicationExeDir() + WithExtension(ExtractFileName(ApplicationExeName()), ".ini");
 }
 
+std::string StationConfigFileName() {
+  TFormKorvane form;
+  static_cast<void>(ReadSettingsFile(form));
+  ReadCommandLine(form);
+  if (form.EditBB_Host.Text.empty() && form.EditBB_ExternalPath.Text.empty() &&
+      !ReadBigBrotherRegistry(form))
+    throw EInOutError("Pas de BigBrother d'installé (selon les registres)");
+  return ApplicationExeDir() + form.EditBB_Host.Text + ".xml";
+}
+
 TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
   std::string step = "Début";
   try {

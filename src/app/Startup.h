@@ -36,4 +36,9 @@ void FormDestroy(TFormKorvane& form);
 // executable's directory.
 std::string SettingsFileName();
 
+// The station's check configuration file, named as start-up and the tick name
+// it (settings file, command line, the Big Brother client's registry keys);
+// EInOutError when start-up would end for want of a client.
+std::string StationConfigFileName();
+
 }  // namespace korvane

@@ -17,7 +17,7 @@ constexpr const char* kLabelFormat = "yyyy-mm-dd hh:nn:ss";
 // The shared file stands in as an old-dated placeholder until the configuration
 // service supplies a real one (any server copy is then newer).
 void CreatePlaceholder(const std::string& path) {
-  platform::WriteFile(path, "Fichier Bidon\r\n");
+  platform::WriteFile(path, kPlaceholderText);
   if (!platform::SetFileDate(path, EncodeDateTime({2010, 1, 1, 0, 1, 0, 0})))
     throw EInOutError("Impossible de dater le fichier " + path);
 }

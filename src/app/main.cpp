@@ -1,11 +1,13 @@
 // Program entry. With a display the agent is a minimised window; without one,
 // or with --headless, the same model runs as a background agent; --once runs
 // start-up and a single tick, for cron jobs and checks of an installation.
+// --check-config, --version and --help answer and end without starting.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ConfigCheck.h"
 #include "app/Korvane01.h"
 #include "app/RunLoop.h"
 #include "app/Startup.h"
@@ -14,6 +16,7 @@
 #include "platform/StopSignals.h"
 #include "platform/SystemText.h"
 #include "support/Application.h"
+#include "support/FileInfo.h"
 #include "support/Global_Utils.h"
 
 namespace {
@@ -22,6 +25,66 @@ bool HasFlag(const std::vector<std::string>& args, const char* flag) {
   for (const std::string& a : args)
     if (a == flag) return true;
   return false;
+}
+
+// Every option and setting, one line each.
+constexpr const char* kUsage =
+    "Usage : korvane [OPTION] [host=HÔTE] [dir=RÉPERTOIRE] [webproxy=PROXY]\n"
+    "Agent de surveillance : lance chaque minute les tests des fichiers de configuration\n"
+    "et écrit un fichier de statut Big Brother par groupe de sortie.\n"
+    "\n"
+    "Options :\n"
+    "  --headless                 sans fenêtre, même avec un affichage (service, tâche)\n"
+    "  --once                     démarrage et un seul cycle, puis fin (sans fenêtre)\n"
+    "  --check-config [FICHIER]   vérifie les fichiers (par défaut ceux que l'agent lit) ;\n"
+    "                             un problème par ligne fichier:ligne:colonne: message,\n"
+    "                             statut 0 sans problème, 1 sinon\n"
+    "  --version                  affiche la version du programme\n"
+    "  --help                     affiche cette aide\n"
+    "\n"
+    "Réglages de la ligne de commande (remplacent ceux du fichier .ini) :\n"
+    "  host=HÔTE                  nom Big Brother du poste (fichier de configuration HÔTE.xml)\n"
+    "  dir=RÉPERTOIRE             répertoire externe des fichiers de statut\n"
+    "  webproxy=PROXY             proxy HTTP du service de configuration (vide : celui du "
+    "système)\n"
+    "\n"
+    "Fichier korvane.ini, à côté du programme :\n"
+    "  [Config] host, dir, webproxy            comme sur la ligne de commande\n"
+    "  [Delivery] ConfigServiceHost            hôte du service de configuration\n"
+    "  [Delivery] ResultMailFrom, ResultMailTo adresses de l'envoi des résultats par courriel\n"
+    "  [Database] DatabaseUserPassword         mot de passe des utilisateurs des bases\n"
+    "  [Database] DatabaseAdminPassword        mot de passe de l'administrateur Firebird\n"
+    "  [Database] DatabaseAdminFallbackPassword  mot de passe de secours de l'administrateur\n"
+    "  [Database] DatabaseAdminLegacyAuth      1 : ancienne authentification pour "
+    "l'administrateur\n"
+    "\n"
+    "Variables d'environnement (priment sur [Database]) :\n"
+    "  KORVANE_DATABASE_USER_PASSWORD, KORVANE_DATABASE_ADMIN_PASSWORD,\n"
+    "  KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD, KORVANE_DATABASE_ADMIN_LEGACY_AUTH\n"
+    "\n"
+    "Fichiers, à côté du programme : all_clients.xml, HÔTE.xml (ou korvane_config.xml au\n"
+    "premier démarrage), AppLogger.xml (journaux), korvane.ini.\n";
+
+// The files named after --check-config: the arguments that are neither an
+// option nor a setting.
+std::vector<std::string> FilesToCheck(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  bool after = false;
+  for (const std::string& a : args) {
+    if (a == "--check-config") {
+      after = true;
+      continue;
+    }
+    const bool setting =
+        a.rfind("host=", 0) == 0 || a.rfind("dir=", 0) == 0 || a.rfind("webproxy=", 0) == 0;
+    if (after && !setting && a.rfind("--", 0) != 0) files.push_back(a);
+  }
+  return files;
+}
+
+void Print(const std::string& text) {
+  std::fputs(korvane::platform::ToSystemCodePage(text).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -33,6 +96,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(platform::FromSystemCodePage(argv[i]));
   SetCommandLine(args);
   SetApplicationTitle("Korvane");
+  if (HasFlag(args, "--help")) {
+    Print(kUsage);
+    return 0;
+  }
+  if (HasFlag(args, "--version")) {
+    Print("korvane " + GetFileVersionString(ApplicationExeName()) + "\n");
+    return 0;
+  }
+  if (HasFlag(args, "--check-config")) return RunConfigCheck(FilesToCheck(args));
   // The executable's path, asked of the system now, before an upgrade can
   // replace the file: the configuration lies beside it, wherever the program
   // is started from.

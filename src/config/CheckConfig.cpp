@@ -1,8 +1,34 @@
 #include "config/CheckConfig.h"
 
+#include <string_view>
+
+#include "base/Exceptions.h"
+#include "base/PeerText.h"
+#include "base/Win1252.h"
 #include "config/RunState.h"
 
 namespace korvane {
+namespace {
+
+// Names compare without regard to case where the status files are read (Windows).
+bool EndsWithTemporarySuffix(std::string_view name) {
+  const std::string_view suffix = kStatusTemporarySuffix;
+  return name.size() >= suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix);
+}
+
+}  // namespace
+
+void CheckStatusFileName(const std::string& name) {
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find_first_of("/\\") != std::string::npos || HasControlCharacter(name);
+  if (bad)
+    throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
+                      PeerText(name) + "\"");
+  if (EndsWithTemporarySuffix(name))
+    throw EInOutError(
+        "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" +
+        PeerText(name) + "\"");
+}
 
 std::string AttributeOrDefault(pugi::xml_node element, const char* name, const std::string& def) {
   const pugi::xml_attribute a = element.attribute(name);

@@ -42,6 +42,15 @@ int DayDigit(const std::string& range, size_t pos) {
   return c[0] - '0';
 }
 
+}  // namespace
+
+void CheckDayRange(const std::string& range) {
+  static_cast<void>(DayDigit(range, 0));
+  static_cast<void>(DayDigit(range, 2));
+}
+
+namespace {
+
 bool InDayRange(TRunState& run, const std::string& range, TDateTime today) {
   // Both places are checked before any comparison so that a malformed range
   // fails the test on every day, not only on the days that happen to read it.

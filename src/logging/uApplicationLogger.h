@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -97,6 +98,30 @@ class TApplicationLogger {
   std::string reportedLoadFailure_;
   std::map<TLogger*, std::string> reportedFailures_;
 };
+
+// What one logger element of AppLogger.xml describes.
+struct TLoggerSpec {
+  std::string Class;
+  uint8_t NiveauMax = 0;
+  int32_t LogSpecifique = 0;
+  TStringList Params;
+  bool InsertTime = true;
+  std::string Format;
+  bool InsertLevel = true;
+};
+
+// Reads the logger element E of a file of the given version, raising what the
+// load raises: a missing or unreadable attribute, a parameter without value,
+// a class this program does not know in a file up to version 1.2.
+TLoggerSpec ReadLoggerSpec(pugi::xml_node E, const std::string& version);
+
+// Where a configuration check found a problem, and the message that says it.
+using TConfigReport = std::function<void(pugi::xml_node where, const std::string& message)>;
+
+// Checks an AppLogger.xml document whole, for every station and application
+// it names, without building a logger: each error a load would raise is
+// reported at the element that causes it.
+void CheckLoggerConfig(pugi::xml_node root, const TConfigReport& report);
 
 // The process's application logger, created on first use, which reads
 // AppLogger.xml.

@@ -35,18 +35,20 @@ bool BooleanAttribute(pugi::xml_node e, const char* name, bool def) {
   throw EConvertError("'" + v + "' n'est pas une valeur booléenne correcte");
 }
 
-std::unique_ptr<TLogger> MakeLogger(const std::string& cls, uint8_t niveauMax,
-                                    int32_t logSpecifique, const TStringList& params,
-                                    bool insertTime, const std::string& format, bool insertLevel) {
-  if (cls == "TMemoryLogger")
-    return std::make_unique<TMemoryLogger>(niveauMax, logSpecifique, params, insertTime, format,
-                                           insertLevel);
-  if (cls == "TFileLogger")
-    return std::make_unique<TFileLogger>(niveauMax, logSpecifique, params, insertTime, format,
-                                         insertLevel);
-  if (cls == "TWindowsEventLogger")
-    return std::make_unique<TWindowsEventLogger>(niveauMax, logSpecifique, params, insertTime,
-                                                 format, insertLevel);
+bool IsKnownLoggerClass(const std::string& cls) {
+  return cls == "TMemoryLogger" || cls == "TFileLogger" || cls == "TWindowsEventLogger";
+}
+
+std::unique_ptr<TLogger> MakeLogger(const TLoggerSpec& s) {
+  if (s.Class == "TMemoryLogger")
+    return std::make_unique<TMemoryLogger>(s.NiveauMax, s.LogSpecifique, s.Params, s.InsertTime,
+                                           s.Format, s.InsertLevel);
+  if (s.Class == "TFileLogger")
+    return std::make_unique<TFileLogger>(s.NiveauMax, s.LogSpecifique, s.Params, s.InsertTime,
+                                         s.Format, s.InsertLevel);
+  if (s.Class == "TWindowsEventLogger")
+    return std::make_unique<TWindowsEventLogger>(s.NiveauMax, s.LogSpecifique, s.Params,
+                                                 s.InsertTime, s.Format, s.InsertLevel);
   return nullptr;
 }
 
@@ -100,21 +102,24 @@ bool TApplicationLogger::ApplyStation(pugi::xml_node S) {
   return true;
 }
 
-void TApplicationLogger::ReadLogger(pugi::xml_node E) {
-  const std::string cls = RequiredAttribute(E, "class");
-  const int32_t niveauMax = StrToInt(RequiredAttribute(E, "NiveauMax"));
-  const int32_t logSpecifique = StrToInt(RequiredAttribute(E, "LogSpecifique"));
-  const bool insertTime = BooleanAttribute(E, "InsertTime", true);
-  const bool insertLevel = BooleanAttribute(E, "InsertNiveauLog", true);
+TLoggerSpec ReadLoggerSpec(pugi::xml_node E, const std::string& version) {
+  TLoggerSpec spec;
+  spec.Class = RequiredAttribute(E, "class");
+  spec.NiveauMax = static_cast<uint8_t>(StrToInt(RequiredAttribute(E, "NiveauMax")) & 0xFF);
+  spec.LogSpecifique = StrToInt(RequiredAttribute(E, "LogSpecifique"));
+  spec.InsertTime = BooleanAttribute(E, "InsertTime", true);
+  spec.InsertLevel = BooleanAttribute(E, "InsertNiveauLog", true);
   const pugi::xml_attribute format = E.attribute("FormatDateTime");
-  const std::string pattern = format ? format.value() : kDefaultLogDateTimeFormat;
+  spec.Format = format ? format.value() : kDefaultLogDateTimeFormat;
 
-  TStringList params;
-  if (Version == "1.0") {  // the oldest files carried these as attributes
-    if (cls == "TFileLogger") params.Add("FileName=" + RequiredAttribute(E, "FileName"));
+  const std::string& cls = spec.Class;
+  if (version == "1.0") {  // the oldest files carried these as attributes
+    if (cls == "TFileLogger") spec.Params.Add("FileName=" + RequiredAttribute(E, "FileName"));
     if (cls == "TMemoryLogger") {
-      if (const auto a = E.attribute("FileName")) params.Add("FileName=" + std::string(a.value()));
-      if (const auto a = E.attribute("MaxLigne")) params.Add("MaxLigne=" + std::string(a.value()));
+      if (const auto a = E.attribute("FileName"))
+        spec.Params.Add("FileName=" + std::string(a.value()));
+      if (const auto a = E.attribute("MaxLigne"))
+        spec.Params.Add("MaxLigne=" + std::string(a.value()));
     }
   }
   for (pugi::xml_node p = E.first_child(); p; p = p.next_sibling()) {
@@ -122,17 +127,44 @@ void TApplicationLogger::ReadLogger(pugi::xml_node E) {
     const std::string value = p.text().get();
     if (value.empty())
       throw EConvertError("Le paramètre " + std::string(p.name()) + " n'a pas de valeur");
-    params.Add(std::string(p.name()) + "=" + value);
+    spec.Params.Add(std::string(p.name()) + "=" + value);
   }
+  if (!IsKnownLoggerClass(cls) && VersionAtMost(version, "1.2"))
+    throw Exception("TApplicationLogger : Configuration inattendue (" + cls + ")");
+  return spec;
+}
 
-  auto logger = MakeLogger(cls, static_cast<uint8_t>(niveauMax & 0xFF), logSpecifique, params,
-                           insertTime, pattern, insertLevel);
-  if (!logger) {
-    if (VersionAtMost(Version, "1.2"))
-      throw Exception("TApplicationLogger : Configuration inattendue (" + cls + ")");
-    return;  // a later kind of logger this program does not know
+void TApplicationLogger::ReadLogger(pugi::xml_node E) {
+  const TLoggerSpec spec = ReadLoggerSpec(E, Version);
+  // nullptr: a later kind of logger this program does not know
+  if (auto logger = MakeLogger(spec)) AddConfigured(std::move(logger));
+}
+
+void CheckLoggerConfig(pugi::xml_node root, const TConfigReport& report) {
+  const auto reporting = [&report](pugi::xml_node where, const auto& read) {
+    try {
+      read();
+    } catch (const std::exception& e) {
+      report(where, e.what());
+    }
+  };
+  std::string version;
+  reporting(root, [&] { version = RequiredAttribute(root, "Version"); });
+  const std::string title = ApplicationTitle();
+  // Every station's every application element, not only this station's: the
+  // file is deployed as it is to every station.
+  for (pugi::xml_node station = root.first_child(); station; station = station.next_sibling()) {
+    if (station.type() != pugi::node_element) continue;
+    for (pugi::xml_node app = station.first_child(); app; app = app.next_sibling()) {
+      const std::string_view name = app.name();
+      const bool isApplication = name == "Application" || name == "AllApplications" ||
+                                 (VersionAtMost(version, "1.1") && !title.empty() && name == title);
+      if (app.type() != pugi::node_element || !isApplication) continue;
+      for (pugi::xml_node e = app.first_child(); e; e = e.next_sibling())
+        if (e.type() == pugi::node_element)
+          reporting(e, [&] { static_cast<void>(ReadLoggerSpec(e, version)); });
+    }
   }
-  AddConfigured(std::move(logger));
 }
 
 }  // namespace korvane

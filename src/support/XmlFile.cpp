@@ -93,19 +93,69 @@ std::string DeclaredEncoding(std::string_view bytes) {
   return LowerCase(decl.substr(q + 1, close - q - 1));
 }
 
+namespace {
+
+// Why the text is no document, and the byte offset where it breaks.
+struct Breach {
+  std::string reason;  // as the refusal words it, the place included
+  std::string bare;    // the reason alone
+  size_t offset = 0;
+};
+
+// Parses the UTF-8 text into `doc` (names and texts left in UTF-8).
+std::optional<Breach> Parse(const std::string& utf8, pugi::xml_document& doc) {
+  // The parser is lenient; what it would let through is refused here first.
+  if (const auto fault = FindXmlFault(utf8))
+    return Breach{fault->reason + ", ligne " + std::to_string(LineOf(utf8, fault->offset)),
+                  fault->reason, fault->offset};
+  const pugi::xml_parse_result r = doc.load_buffer(
+      utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+  if (r.status == pugi::status_out_of_memory)
+    return Breach{"mémoire insuffisante", "mémoire insuffisante", 0};
+  if (!r || !doc.document_element()) {
+    const size_t at = static_cast<size_t>(std::max<ptrdiff_t>(r.offset, 0));
+    return Breach{"refusé par l'analyseur à la position " + std::to_string(r.offset),
+                  "refusé par l'analyseur", at};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TTextPlace TXmlPlacedText::PlaceOf(ptrdiff_t offset) const {
+  TTextPlace place;
+  if (offset < 0) return place;
+  const size_t end = std::min(static_cast<size_t>(offset), Utf8.size());
+  size_t lineStart = 0;
+  for (size_t i = 0; i < end; ++i)
+    if (Utf8[i] == '\n') ++place.Line, lineStart = i + 1;
+  // Characters, not bytes: a UTF-8 character's continuation bytes do not count,
+  // nor the byte order mark that opens a file.
+  for (size_t i = lineStart; i < end; ++i)
+    if ((static_cast<unsigned char>(Utf8[i]) & 0xC0) != 0x80) ++place.Column;
+  if (lineStart == 0 && StartsWith(Utf8, "\xEF\xBB\xBF") && end >= 3) --place.Column;
+  return place;
+}
+
+XmlLoad LoadXmlTextPlaced(std::string_view bytes, pugi::xml_document& doc, TXmlPlacedText& text,
+                          std::optional<TXmlRefusal>& refusal) {
+  doc.reset();
+  refusal.reset();
+  text.Utf8 = ToUtf8(bytes, std::string());
+  if (IsBlank(text.Utf8)) return XmlLoad::Empty;
+  if (const auto breach = Parse(text.Utf8, doc))
+    refusal = TXmlRefusal{breach->bare, text.PlaceOf(static_cast<ptrdiff_t>(breach->offset))};
+  else
+    TreeToWin1252(doc);
+  return XmlLoad::Loaded;
+}
+
 XmlLoad LoadXmlText(std::string_view bytes, pugi::xml_document& doc,
                     const std::string& sourceName) {
   doc.reset();
   const std::string utf8 = ToUtf8(bytes, sourceName);
   if (IsBlank(utf8)) return XmlLoad::Empty;
-  // The parser is lenient; what it would let through is refused here first.
-  if (const auto fault = FindXmlFault(utf8))
-    Refuse(sourceName, fault->reason + ", ligne " + std::to_string(LineOf(utf8, fault->offset)));
-  const pugi::xml_parse_result r = doc.load_buffer(
-      utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
-  if (r.status == pugi::status_out_of_memory) Refuse(sourceName, "mémoire insuffisante");
-  if (!r || !doc.document_element())
-    Refuse(sourceName, "refusé par l'analyseur à la position " + std::to_string(r.offset));
+  if (const auto breach = Parse(utf8, doc)) Refuse(sourceName, breach->reason);
   TreeToWin1252(doc);
   return XmlLoad::Loaded;
 }

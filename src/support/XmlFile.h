@@ -5,6 +5,8 @@
 // lacks becomes "?".
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -19,6 +21,31 @@ enum class XmlLoad { Loaded, Empty };
 XmlLoad LoadXmlFile(const std::string& fileName, pugi::xml_document& doc);
 XmlLoad LoadXmlText(std::string_view bytes, pugi::xml_document& doc,
                     const std::string& sourceName = std::string());
+
+// A place in a document's text: line and column, both from 1, the column
+// counted in characters.
+struct TTextPlace {
+  size_t Line = 1;
+  size_t Column = 1;
+};
+
+// A document read for a reader that reports places (the configuration check):
+// the tree is the one LoadXmlText gives, pugi::xml_node::offset_debug() points
+// into the text kept as UTF-8 (-1 for an element whose name is not ASCII:
+// look at its parent), and a document that is not well-formed comes back as its
+// reason and place instead of being raised.
+struct TXmlPlacedText {
+  std::string Utf8;  // the text the parser read
+  TTextPlace PlaceOf(ptrdiff_t offset) const;
+};
+struct TXmlRefusal {
+  std::string Reason;  // French, Windows-1252
+  TTextPlace At;
+};
+// Loaded: `doc` holds the tree unless `refusal` is set; Empty: blanks only.
+// Throws EXMLDocError only for a text no encoding reads (bad UTF-16).
+XmlLoad LoadXmlTextPlaced(std::string_view bytes, pugi::xml_document& doc, TXmlPlacedText& text,
+                          std::optional<TXmlRefusal>& refusal);
 
 // The encoding named by an XML declaration, lower-cased; empty when none is declared.
 std::string DeclaredEncoding(std::string_view bytes);
