@@ -13,8 +13,8 @@
 #include "base/DateTime.h"
 #include "base/Win1252.h"
 #include "checks/CheckHelpers.h"
+#include "checks/CheckRun.h"
 #include "checks/CheckTable.h"
-#include "checks/database/DatabaseSettings.h"
 #include "config/CheckConfig.h"
 #include "config/Scheduling.h"
 #include "delivery/DeliverySettings.h"
@@ -264,7 +264,10 @@ void CheckSettingsFile(TFileReport& report) {
     for (const char* key : {"host", "dir", "webproxy"})
       static_cast<void>(ini.ReadString("Config", key, ""));
   });
-  reading([&] { static_cast<void>(ReadDatabaseSettings(ini)); });
+  reading([&] {
+    TCheckRun run;  // the families' settings, read as start-up reads them
+    ReadCheckSettings(run, ini);
+  });
   reading([&] {
     TDeliverySettings delivery = ReadDeliverySettings(ini);
     for (const std::string& refusal : CheckResultMailAddresses(delivery).Refusals) {
