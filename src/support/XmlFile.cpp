@@ -123,18 +123,19 @@ std::optional<Breach> Parse(const std::string& utf8, pugi::xml_document& doc) {
 }  // namespace
 
 TTextPlace TXmlPlacedText::PlaceOf(ptrdiff_t offset) const {
-  TTextPlace place;
-  if (offset < 0) return place;
-  const size_t end = std::min(static_cast<size_t>(offset), Utf8.size());
-  size_t lineStart = 0;
-  for (size_t i = 0; i < end; ++i)
-    if (Utf8[i] == '\n') ++place.Line, lineStart = i + 1;
+  const size_t end = std::min(static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)), Utf8.size());
+  if (end < cursor_) cursor_ = 0, at_ = TTextPlace();
   // Characters, not bytes: a UTF-8 character's continuation bytes do not count,
   // nor the byte order mark that opens a file.
-  for (size_t i = lineStart; i < end; ++i)
-    if ((static_cast<unsigned char>(Utf8[i]) & 0xC0) != 0x80) ++place.Column;
-  if (lineStart == 0 && StartsWith(Utf8, "\xEF\xBB\xBF") && end >= 3) --place.Column;
-  return place;
+  for (size_t i = cursor_; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Utf8[i]);
+    if (c == '\n')
+      ++at_.Line, at_.Column = 1;
+    else if ((c & 0xC0) != 0x80 && !(i == 0 && StartsWith(Utf8, "\xEF\xBB\xBF")))
+      ++at_.Column;
+  }
+  cursor_ = end;
+  return at_;
 }
 
 XmlLoad LoadXmlTextPlaced(std::string_view bytes, pugi::xml_document& doc, TXmlPlacedText& text,

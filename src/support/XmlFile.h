@@ -36,7 +36,13 @@ struct TTextPlace {
 // reason and place instead of being raised.
 struct TXmlPlacedText {
   std::string Utf8;  // the text the parser read
+  // Linear over a walk in document order: each call goes on from the place
+  // the previous one found when it lies after it.
   TTextPlace PlaceOf(ptrdiff_t offset) const;
+
+ private:
+  mutable size_t cursor_ = 0;  // the offset of `at_`
+  mutable TTextPlace at_;
 };
 struct TXmlRefusal {
   std::string Reason;  // French, Windows-1252

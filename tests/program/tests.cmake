@@ -37,6 +37,11 @@ endif()
 # The real program without a window: its modes, exit statuses and stop signals.
 korvane_script_test(program.KorvaneHeadless headless_test.sh program 120 $<TARGET_FILE:korvane>)
 
+# --version, --help and --check-config, as administrators and deployment
+# tools run them.
+korvane_script_test(program.Commands commands_test.sh program 60 $<TARGET_FILE:korvane>
+                    ${korvane_version} ${CMAKE_SOURCE_DIR}/demo)
+
 # The agent without a window maps no window library; a missing or unusable
 # window module leaves it running without a window. It starts a virtual
 # display, as the window tests do.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,41 @@ TEST(XmlFile, Utf16WithByteOrderMarkIsReadToo) {
   EXPECT_STREQ(doc.document_element().attribute("a").value(), "\xE9\x80");
   const std::string loneSurrogate = Utf16Le("<r/>") + std::string("\x00\xD8", 2);
   EXPECT_THROW(LoadXmlText(loneSurrogate, doc), EXMLDocError);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Places of elements in the file's own terms: lines, and columns in characters
+// whatever the file's encoding, asked in any order.
+TEST(XmlFilePlaced, ElementsAreFoundAtTheirLineAndColumn) {
+  pugi::xml_document doc;
+  TXmlPlacedText text;
+  std::optional<TXmlRefusal> refusal;
+  // A byte order mark, then UTF-8 with a two-byte "é" before <b/>.
+  ASSERT_EQ(LoadXmlTextPlaced("\xEF\xBB\xBF<r>\n <a/>\xC3\xA9<b/>\n\t<c/></r>", doc, text, refusal),
+            XmlLoad::Loaded);
+  ASSERT_FALSE(refusal);
+  const auto place = [&](const char* name) {
+    const TTextPlace p = text.PlaceOf(doc.document_element().child(name).offset_debug() - 1);
+    return std::to_string(p.Line) + ":" + std::to_string(p.Column);
+  };
+  EXPECT_EQ(place("c"), "3:2");
+  EXPECT_EQ(place("a"), "2:2");  // before the last place asked
+  EXPECT_EQ(place("b"), "2:7");
+  EXPECT_EQ(text.PlaceOf(0).Column, 1u);
+
+  // A text that is no document: its reason and place, nothing raised, with the
+  // names of the tree in Windows-1252 when it is one.
+  EXPECT_EQ(LoadXmlTextPlaced("<r>\n  <a x='1' x='2'/></r>", doc, text, refusal), XmlLoad::Loaded);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->Reason, "attribut en double: x");
+  EXPECT_EQ(refusal->At.Line, 2u);
+  EXPECT_EQ(refusal->At.Column, 3u);
+  EXPECT_EQ(LoadXmlTextPlaced(" \n", doc, text, refusal), XmlLoad::Empty);
 }
 
 }  // namespace
