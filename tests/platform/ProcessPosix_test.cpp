@@ -60,7 +60,7 @@ TEST(CapturedTextDecoderPosix, Utf8BecomesWindows1252WholeCharactersAtATime) {
       {{"\xE2\x82", "\xAC!"}, "\x80!"},     // ... after two
       {{"\xC3", "", "\xA9"}, "\xE9"},       // an empty read between
       {{"x\xF0\x9F", "\x98\x80y"}, "x?y"},  // outside the code page
-      {{"end\xE2\x82"}, "end??"},           // cut by the end of the output
+      {{"end\xE2\x82"}, "end?"},            // cut by the end of the output: one "?"
       {{"\xFF"
         "a"},
        "?a"},  // not UTF-8
