@@ -91,15 +91,10 @@ void WriteCreated(const std::string& native, WriteMode mode, std::string_view by
 
 }  // namespace
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string* reason) {
+Outcome ReplaceFile(const std::string& from, const std::string& to) {
   const std::optional<std::string> source = Native(from), target = Native(to);
-  std::string error;
-  if (!source || !target)
-    error = NulPathRefused(source ? to : from);
-  else if (MoveReplacing(*source, *target, error))
-    return true;
-  if (reason) *reason = error;
-  return false;
+  if (!source || !target) return Outcome::Failure(NulPathRefused(source ? to : from));
+  return MoveReplacing(*source, *target);
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Outcome.h"
+
 namespace korvane::platform::file_system {
 
 // Written once in FileSystem.cpp, used by both systems' files:
@@ -63,8 +65,7 @@ bool CloseFile(FileHandle file, std::string& error);
 // Removes the file at `native`; false when it could not.
 bool RemoveFile(const std::string& native);
 
-// Moves `source` over `target` in one step, replacing it when it exists;
-// false with `error` set, the system's text, when it could not.
-bool MoveReplacing(const std::string& source, const std::string& target, std::string& error);
+// Moves `source` over `target` in one step, replacing it when it exists.
+Outcome MoveReplacing(const std::string& source, const std::string& target);
 
 }  // namespace korvane::platform::file_system

@@ -126,10 +126,10 @@ bool RemoveFile(const std::string& native) {
   return ::unlink(native.c_str()) == 0;
 }
 
-bool MoveReplacing(const std::string& source, const std::string& target, std::string& error) {
-  if (::rename(source.c_str(), target.c_str()) == 0) return true;
-  error = ErrnoText(errno);
-  return false;
+Outcome MoveReplacing(const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) == 0) return Outcome();
+  const int err = errno;
+  return Outcome::Failure(ErrnoText(err), err);
 }
 
 }  // namespace file_system

@@ -122,10 +122,10 @@ bool RemoveFile(const std::string& native) {
   return ::DeleteFileA(native.c_str()) != 0;
 }
 
-bool MoveReplacing(const std::string& source, const std::string& target, std::string& error) {
-  if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  error = LastErrorText();
-  return false;
+Outcome MoveReplacing(const std::string& source, const std::string& target) {
+  if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Outcome();
+  const DWORD err = ::GetLastError();
+  return Outcome::Failure(SystemErrorText(err), static_cast<long>(err));
 }
 
 }  // namespace file_system
