@@ -88,24 +88,22 @@ void Capture(process_system::Child& child, const TCaptureOptions& options,
 
 }  // namespace
 
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome) {
+Outcome RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
+                      TCaptureOutcome& outcome) {
   outcome = TCaptureOutcome();
-  const process_system::ChildPtr child =
-      process_system::StartCommandLine(commandLine, outcome.Reason);
-  if (!child) return false;
-  Capture(*child, options, outcome);
-  return true;
+  Outcome started;
+  const process_system::ChildPtr child = process_system::StartCommandLine(commandLine, started);
+  if (child) Capture(*child, options, outcome);
+  return started;
 }
 
-bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                   const TCaptureOptions& options, TCaptureOutcome& outcome) {
+Outcome RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                      const TCaptureOptions& options, TCaptureOutcome& outcome) {
   outcome = TCaptureOutcome();
-  const process_system::ChildPtr child =
-      process_system::StartProgram(program, args, outcome.Reason);
-  if (!child) return false;
-  Capture(*child, options, outcome);
-  return true;
+  Outcome started;
+  const process_system::ChildPtr child = process_system::StartProgram(program, args, started);
+  if (child) Capture(*child, options, outcome);
+  return started;
 }
 
 std::string TCapturedTextDecoder::Decode(std::string_view bytes) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Outcome.h"
+
 namespace korvane::platform::process_system {
 
 // A program started with its standard output into a pipe: each system's own.
@@ -22,12 +24,13 @@ struct ChildRelease {
 using ChildPtr = std::unique_ptr<Child, ChildRelease>;
 
 // Starts `commandLine` as RunAndCapture's first overload does; nullptr with
-// `reason` set, a whole sentence, when the program cannot be started.
-ChildPtr StartCommandLine(const std::string& commandLine, std::string& reason);
+// `failure` set (a whole sentence, the system's code) when the program cannot
+// be started.
+ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure);
 // Starts exactly the program file `program` with `args`, as the second
-// overload does; nullptr with `reason` set likewise.
+// overload does; nullptr with `failure` set likewise.
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      std::string& reason);
+                      Outcome& failure);
 
 // True once the program has ended (reaped where the system reaps).
 bool HasEnded(Child& child);

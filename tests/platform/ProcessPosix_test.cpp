@@ -20,7 +20,8 @@ std::string CaptureText(const std::string& commandLine, std::vector<size_t>* chu
     text += decoder.Decode(bytes);
   };
   TCaptureOutcome outcome;
-  EXPECT_TRUE(RunAndCapture(commandLine, options, outcome)) << outcome.Reason;
+  const Outcome started = RunAndCapture(commandLine, options, outcome);
+  EXPECT_TRUE(started) << started.Reason();
   return text + decoder.Finish();
 }
 

@@ -92,14 +92,15 @@ bool Reaped(pid_t pid, bool block, int& status) {
 
 // Starts `args` (the system's encoding, the program first): the program is
 // looked for on the PATH only when `search` is set and its name has no "/".
-ChildPtr Start(std::vector<std::string> args, bool search, std::string& reason) {
+ChildPtr Start(std::vector<std::string> args, bool search, Outcome& failure) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    reason = "Impossible de créer le tube : " + ErrnoText(errno);
+    const int err = errno;
+    failure = Outcome::Failure("Impossible de créer le tube : " + ErrnoText(err), err);
     return nullptr;
   }
   UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
@@ -114,7 +115,8 @@ ChildPtr Start(std::vector<std::string> args, bool search, std::string& reason) 
   // Only the child may keep a write end open, so that the output ends with it.
   writeEnd.Close();
   if (err) {
-    reason = "Impossible de lancer " + FromSystemCodePage(args[0]) + " : " + ErrnoText(err);
+    failure = Outcome::Failure(
+        "Impossible de lancer " + FromSystemCodePage(args[0]) + " : " + ErrnoText(err), err);
     return nullptr;
   }
   ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
@@ -127,25 +129,25 @@ void ChildRelease::operator()(Child* child) const {
   delete child;
 }
 
-ChildPtr StartCommandLine(const std::string& commandLine, std::string& reason) {
+ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
   std::vector<std::string> args = SplitCommandLine(commandLine);
   if (args.empty() || args[0].empty()) {
-    reason = "Ligne de commande sans programme : " + commandLine;
+    failure = Outcome::Failure("Ligne de commande sans programme : " + commandLine);
     return nullptr;
   }
   for (std::string& a : args) a = ToSystemCodePage(a);
-  return Start(std::move(args), true, reason);
+  return Start(std::move(args), true, failure);
 }
 
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      std::string& reason) {
+                      Outcome& failure) {
   if (program.empty()) {
-    reason = "Ligne de commande sans programme : " + program;
+    failure = Outcome::Failure("Ligne de commande sans programme : " + program);
     return nullptr;
   }
   std::vector<std::string> native{ToSystemCodePage(program)};
   for (const std::string& a : args) native.push_back(ToSystemCodePage(a));
-  return Start(std::move(native), false, reason);
+  return Start(std::move(native), false, failure);
 }
 
 bool HasEnded(Child& child) {

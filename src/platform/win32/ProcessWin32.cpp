@@ -33,12 +33,13 @@ constexpr DWORD kTerminateWaitMs = 5000;
 
 // Starts `commandLine` (Windows-1252); `application`, when not empty, is the
 // program file itself, which the system then never looks for elsewhere.
-ChildPtr Start(const std::string& application, const std::string& commandLine,
-               std::string& reason) {
+ChildPtr Start(const std::string& application, const std::string& commandLine, Outcome& failure) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
   if (!::CreatePipe(&r, &w, &inheritable, 0)) {
-    reason = "Impossible de créer le tube : " + SystemErrorText(::GetLastError());
+    const DWORD err = ::GetLastError();
+    failure = Outcome::Failure("Impossible de créer le tube : " + SystemErrorText(err),
+                               static_cast<long>(err));
     return nullptr;
   }
   UniqueKernelHandle readEnd(r), writeEnd(w);
@@ -68,7 +69,9 @@ ChildPtr Start(const std::string& application, const std::string& commandLine,
   writeEnd.Close();
   nul.Close();
   if (!started) {
-    reason = "Impossible de lancer " + commandLine + " : " + SystemErrorText(startError);
+    failure = Outcome::Failure(
+        "Impossible de lancer " + commandLine + " : " + SystemErrorText(startError),
+        static_cast<long>(startError));
     return nullptr;
   }
   ::CloseHandle(pi.hThread);
@@ -81,20 +84,20 @@ void ChildRelease::operator()(Child* child) const {
   delete child;
 }
 
-ChildPtr StartCommandLine(const std::string& commandLine, std::string& reason) {
-  return Start(std::string(), commandLine, reason);
+ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
+  return Start(std::string(), commandLine, failure);
 }
 
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      std::string& reason) {
+                      Outcome& failure) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   const std::optional<std::string> line = QuoteCommandLine(all);
   if (program.empty() || !line) {
-    reason = "Nom de programme impossible à lancer : " + program;
+    failure = Outcome::Failure("Nom de programme impossible à lancer : " + program);
     return nullptr;
   }
-  return Start(program, *line, reason);
+  return Start(program, *line, failure);
 }
 
 bool HasEnded(Child& child) {
