@@ -49,6 +49,22 @@ AddrInfo HintsFor(AddressWanted wanted, int flags) {
   return hints;
 }
 
+// Looks `name` up with the system's look-up call `getAddrInfo` and its
+// `freeAddrInfo`; `numericOnly` only reads an address written as digits. 0
+// with the addresses found, else the look-up's own code, the system's error
+// state left as the look-up left it.
+template <class AddrInfo, class Char, class GetAddrInfo, class FreeAddrInfo>
+int LookUpAddresses(GetAddrInfo getAddrInfo, FreeAddrInfo freeAddrInfo, const Char* name,
+                    AddressWanted wanted, bool numericOnly, std::vector<IpAddress>& found) {
+  AddrInfo* list = nullptr;
+  const AddrInfo hints = HintsFor<AddrInfo>(wanted, numericOnly ? AI_NUMERICHOST : 0);
+  const int rc = getAddrInfo(name, nullptr, &hints, &list);
+  if (rc != 0) return rc;
+  found = AddressesOf(list);
+  freeAddrInfo(list);
+  return 0;
+}
+
 // `port` of `a` as the system's connect() takes it; `len` its length.
 template <class Length>
 sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, Length& len) {

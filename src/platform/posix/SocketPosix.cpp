@@ -43,16 +43,10 @@ bool Start(std::string&) {
 bool LookUp(const std::string& host, AddressWanted wanted, bool numericOnly,
             std::vector<IpAddress>& found, std::string& failure) {
   const std::string name = IsAscii(host) ? host : Win1252ToUtf8(host);
-  addrinfo* list = nullptr;
-  const addrinfo hints = HintsFor<addrinfo>(wanted, numericOnly ? AI_NUMERICHOST : 0);
-  const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
-  if (rc != 0) {
-    failure = LookupFailure(rc, errno);
-    return false;
-  }
-  found = AddressesOf(list);
-  ::freeaddrinfo(list);
-  return true;
+  const int rc = LookUpAddresses<addrinfo>(::getaddrinfo, ::freeaddrinfo, name.c_str(), wanted,
+                                           numericOnly, found);
+  if (rc != 0) failure = LookupFailure(rc, errno);
+  return rc == 0;
 }
 
 std::string AddressText(const IpAddress& address) {

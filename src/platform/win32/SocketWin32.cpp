@@ -53,16 +53,10 @@ bool Start(std::string& error) {
 bool LookUp(const std::string& host, AddressWanted wanted, bool numericOnly,
             std::vector<IpAddress>& found, std::string& failure) {
   const std::wstring name = WideName(host);
-  ADDRINFOW* list = nullptr;
-  const ADDRINFOW hints = HintsFor<ADDRINFOW>(wanted, numericOnly ? AI_NUMERICHOST : 0);
-  const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &hints, &list);
-  if (rc != 0) {
-    failure = SystemErrorText(static_cast<DWORD>(rc));
-    return false;
-  }
-  found = AddressesOf(list);
-  ::FreeAddrInfoW(list);
-  return true;
+  const int rc = LookUpAddresses<ADDRINFOW>(::GetAddrInfoW, ::FreeAddrInfoW, name.c_str(), wanted,
+                                            numericOnly, found);
+  if (rc != 0) failure = SystemErrorText(static_cast<DWORD>(rc));
+  return rc == 0;
 }
 
 std::string AddressText(const IpAddress& address) {
