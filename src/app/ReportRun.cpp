@@ -113,10 +113,9 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   // One atomic step: the previous status file stays readable until the new one
   // takes its place. A failure leaves name.tmp for the next run to replace; it
   // is an error of the run, but the walk goes on with the next element.
-  std::string reason;
-  if (!platform::ReplaceFile(tmp, path, &reason)) {
+  if (const platform::Outcome replaced = platform::ReplaceFile(tmp, path); !replaced) {
     ++ReportRunErrors;
-    Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason,
+    Log("Impossible de renommer le fichier " + tmp + " en " + path + ": " + replaced.Reason(),
         LogLevel::Error);
     return;  // what stands at the name is not this run's file: nothing to hand on
   }

@@ -88,14 +88,14 @@ bool Capture(TCheckRun& run, TMemo& buffer, int killAfterMs,
 bool CaptureCommandOutput(TCheckRun& run, const std::string& commandLine, TMemo& buffer,
                           int killAfterMs) {
   return Capture(run, buffer, killAfterMs, [&](const auto& options, auto& outcome) {
-    return platform::RunAndCapture(commandLine, options, outcome);
+    return platform::RunAndCapture(commandLine, options, outcome).Ok();
   });
 }
 
 bool CaptureCommandOutput(TCheckRun& run, const std::string& program,
                           const std::vector<std::string>& args, TMemo& buffer, int killAfterMs) {
   return Capture(run, buffer, killAfterMs, [&](const auto& options, auto& outcome) {
-    return platform::RunAndCapture(program, args, options, outcome);
+    return platform::RunAndCapture(program, args, options, outcome).Ok();
   });
 }
 

@@ -77,10 +77,10 @@ void RefuseUnreadable(const std::string& bytes, const std::string& name) {
 void ReplaceContent(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + kDownloadSuffix;
   platform::WriteNewFile(tmp, bytes);
-  std::string reason;
-  if (!platform::ReplaceFile(tmp, path, &reason)) {
+  if (const platform::Outcome replaced = platform::ReplaceFile(tmp, path); !replaced) {
     (void)platform::DeleteFile(tmp);
-    throw EInOutError("Impossible de renommer le fichier " + tmp + " en " + path + ": " + reason);
+    throw EInOutError("Impossible de renommer le fichier " + tmp + " en " + path + ": " +
+                      replaced.Reason());
   }
 }
 

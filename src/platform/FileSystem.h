@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/DateTime.h"
+#include "platform/Outcome.h"
 
 namespace korvane::platform {
 
@@ -29,10 +30,10 @@ extern const char kPathDelim;
 [[nodiscard]] bool DeleteFile(const std::string& path);  // false when it failed
 // Renames; fails (false) when the target exists.
 [[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
-// Moves `from` over `to` in one step, replacing `to` when it exists. On failure
-// `reason`, when given, receives the system's text for it (Windows-1252).
-[[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to,
-                               std::string* reason = nullptr);
+// Moves `from` over `to` in one step, replacing `to` when it exists. A
+// failure's reason is the system's text for it (Windows-1252), as Outcome.h
+// says.
+Outcome ReplaceFile(const std::string& from, const std::string& to);
 [[nodiscard]] bool CreateDirectories(const std::string& path);
 
 // Whole-file reading and writing. WriteFile reports a full disk or any other

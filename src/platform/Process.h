@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Outcome.h"
+
 namespace korvane::platform {
 
 // The output arrives in reads of at most this many bytes.
@@ -34,8 +36,8 @@ struct TCaptureOptions {
   std::function<bool()> Enough;
 };
 
+// How a program that was started ended.
 struct TCaptureOutcome {
-  std::string Reason;   // why the program could not be started (Windows-1252)
   bool Killed = false;  // the program was killed: still running at the bound, or Enough
   int ExitCode = -1;    // its exit status; -1 when killed or ended by a signal
 };
@@ -48,22 +50,22 @@ struct TCaptureOutcome {
 // caller's. Returns when the program has ended and its output is read to the
 // end, or when it has been killed at the bound; the program is always reaped
 // and every handle is closed on every path.
-// False, with outcome.Reason, when the pipe cannot be made or the program
-// cannot be started (a program that does not exist included): OnChunk and
-// OnPoll are then never called.
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome);
+// A failure (Outcome.h), with its reason and the system's code, when the pipe
+// cannot be made or the program cannot be started (a program that does not
+// exist included): OnChunk and OnPoll are then never called.
+Outcome RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
+                      TCaptureOutcome& outcome);
 
 // Starts exactly the program file `program` (Windows-1252), with `args` as its
 // arguments, one each, never split again and never read by a shell. The
 // program is taken as the path it is: it is never looked for on the PATH or
 // beside the agent (on Windows, it is the application name and the command
 // line is QuoteCommandLine of the program and `args`, which the program
-// splits back into exactly `args`). Otherwise as the overload above: false,
-// with outcome.Reason, when the program cannot be started, a program name
-// that no command line can carry included.
-bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                   const TCaptureOptions& options, TCaptureOutcome& outcome);
+// splits back into exactly `args`). Otherwise as the overload above: a
+// failure when the program cannot be started, a program name that no command
+// line can carry included.
+Outcome RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                      const TCaptureOptions& options, TCaptureOutcome& outcome);
 
 // A command line split into its arguments the way Windows programs split
 // theirs, so that one configuration text means the same on every system:

@@ -43,7 +43,8 @@ std::vector<Received> ReceivedMail(const std::string& maildir, const std::string
   platform::TCaptureOutcome outcome;
   const std::string command = "/usr/bin/python3 \"" KORVANE_FIXTURES_DIR "/received_mail.py\" \"" +
                               maildir + "\" \"" + subject + "\"";
-  EXPECT_TRUE(platform::RunAndCapture(command, options, outcome)) << outcome.Reason;
+  const platform::Outcome started = platform::RunAndCapture(command, options, outcome);
+  EXPECT_TRUE(started) << started.Reason();
   EXPECT_EQ(outcome.ExitCode, 0);
   std::vector<Received> messages;
   std::istringstream lines(out);

@@ -1,7 +1,8 @@
 // A TCP server on 127.0.0.1 for protocol tests: it accepts one connection, on
 // a thread of its own, and plays a script against it (what to send, when to
 // read, when to keep silent or hang up). Everything the client sent is kept
-// for the test to compare. One implementation per platform (fakes/posix).
+// for the test to compare. The logic is ScriptedServer.cpp, over the system's
+// sockets (ScriptedServerSystem.h, one file per platform).
 #pragma once
 
 #include <cstdint>

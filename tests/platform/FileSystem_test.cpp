@@ -68,8 +68,8 @@ TEST(FileSystem, PathWithANulByteIsRefused) {
       {"DeleteFile", [&] { return DeleteFile(path); }},
       {"RenameFile from", [&] { return RenameFile(path, dir.file("renamed")); }},
       {"RenameFile to", [&] { return RenameFile(other, cut + "2" + nul + "x"); }},
-      {"ReplaceFile to", [&] { return ReplaceFile(other, path); }},
-      {"ReplaceFile from", [&] { return ReplaceFile(path, other); }},
+      {"ReplaceFile to", [&] { return ReplaceFile(other, path).Ok(); }},
+      {"ReplaceFile from", [&] { return ReplaceFile(path, other).Ok(); }},
       {"CreateDirectories", [&] { return CreateDirectories(dir.file("D") + nul + "x"); }},
       {"ReadFile",
        [&] {
@@ -118,6 +118,10 @@ TEST(FileSystem, PathWithANulByteIsRefused) {
     }
     EXPECT_EQ(testkit::ReadText(cut), "keep");
   }
+  // ReplaceFile gives the same reason, with no system code: the layer refused.
+  const Outcome refused = ReplaceFile(other, path);
+  EXPECT_EQ(refused.Reason(), "Caractère NUL refusé dans le nom de fichier " + shown);
+  EXPECT_EQ(refused.SystemCode(), 0);
 }
 
 // Renaming never takes a name that is taken; replacing does, in one step.
@@ -131,15 +135,17 @@ TEST(FileSystem, RenameKeepsAnExistingTargetAndReplaceTakesIt) {
   EXPECT_TRUE(RenameFile(a, c));
   EXPECT_FALSE(FileExists(a));
   EXPECT_EQ(testkit::ReadText(c), "A");
-  std::string reason = "unchanged";
-  EXPECT_TRUE(ReplaceFile(c, b, &reason));
+  const Outcome replaced = ReplaceFile(c, b);
+  EXPECT_TRUE(replaced.Ok());
   EXPECT_EQ(testkit::ReadText(b), "A");
   EXPECT_FALSE(FileExists(c));
-  EXPECT_EQ(reason, "unchanged");
-  // A source that is not there: false, with the system's reason.
-  EXPECT_FALSE(ReplaceFile(c, b, &reason));
-  EXPECT_NE(reason, "unchanged");
-  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(replaced.Reason(), "");
+  EXPECT_EQ(replaced.SystemCode(), 0);
+  // A source that is not there: a failure, with the system's reason and code.
+  const Outcome missing = ReplaceFile(c, b);
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_FALSE(missing.Reason().empty());
+  EXPECT_NE(missing.SystemCode(), 0);
   EXPECT_EQ(testkit::ReadText(b), "A");
 }
 

@@ -20,7 +20,8 @@ std::string CaptureText(const std::string& commandLine, std::vector<size_t>* chu
     text += decoder.Decode(bytes);
   };
   TCaptureOutcome outcome;
-  EXPECT_TRUE(RunAndCapture(commandLine, options, outcome)) << outcome.Reason;
+  const Outcome started = RunAndCapture(commandLine, options, outcome);
+  EXPECT_TRUE(started) << started.Reason();
   return text + decoder.Finish();
 }
 
@@ -60,7 +61,7 @@ TEST(CapturedTextDecoderPosix, Utf8BecomesWindows1252WholeCharactersAtATime) {
       {{"\xE2\x82", "\xAC!"}, "\x80!"},     // ... after two
       {{"\xC3", "", "\xA9"}, "\xE9"},       // an empty read between
       {{"x\xF0\x9F", "\x98\x80y"}, "x?y"},  // outside the code page
-      {{"end\xE2\x82"}, "end??"},           // cut by the end of the output
+      {{"end\xE2\x82"}, "end?"},            // cut by the end of the output: one "?"
       {{"\xFF"
         "a"},
        "?a"},  // not UTF-8

@@ -79,10 +79,10 @@ TEST(RunAndCaptureWin32, TheConsoleOutputIsConvertedFromTheOemCodePage) {
   TCaptureOptions options;
   options.OnChunk = [&](std::string_view bytes) { text += decoder.Decode(bytes); };
   TCaptureOutcome outcome;
-  ASSERT_TRUE(
+  const Outcome started =
       RunAndCapture(testkit::FixtureProgramCommand("fixture_capture") + " repeat:2399:a hex:82",
-                    options, outcome))
-      << outcome.Reason;
+                    options, outcome);
+  ASSERT_TRUE(started) << started.Reason();
   text += decoder.Finish();
   EXPECT_EQ(text, std::string(2399, 'a') + "\xE9");
 }

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 // What one capture brought: every chunk as it came, and the calls between waits.
 struct Capture {
-  bool started = false;
+  Outcome started = Outcome::Failure("not run");
   TCaptureOutcome outcome;
   std::vector<std::string> chunks;
   int polls = 0;
@@ -131,7 +131,7 @@ TEST(QuoteCommandLine, NothingForAProgramNoCommandLineCanCarry) {
 TEST(RunAndCapture, OutputLargerThanAChunkArrivesWholeInChunksOfAtMost2400Bytes) {
   const Capture c =
       RunFixture(testkit::FixtureProgramCommand("fixture_capture") + " repeat:10000:a out:END");
-  ASSERT_TRUE(c.started) << c.outcome.Reason;
+  ASSERT_TRUE(c.started) << c.started.Reason();
   EXPECT_EQ(c.Output(), std::string(10000, 'a') + "END");
   EXPECT_GE(c.chunks.size(), 5u);  // 10003 bytes cannot come in fewer
   for (const std::string& chunk : c.chunks) {
@@ -145,7 +145,7 @@ TEST(RunAndCapture, OutputLargerThanAChunkArrivesWholeInChunksOfAtMost2400Bytes)
 TEST(RunAndCapture, StandardErrorIsNotCapturedAndTheExitStatusIsKept) {
   const Capture c = RunFixture(testkit::FixtureProgramCommand("fixture_capture") +
                                " out:A err:ERROR out:C exit:3");
-  ASSERT_TRUE(c.started) << c.outcome.Reason;
+  ASSERT_TRUE(c.started) << c.started.Reason();
   EXPECT_EQ(c.Output(), "AC");
   EXPECT_EQ(c.outcome.ExitCode, 3);
 }
@@ -167,7 +167,7 @@ TEST(RunAndCapture, ArgumentsArriveAsSplitAndNoShellInterpretsThem) {
     SCOPED_TRACE(c.arguments);
     const Capture r =
         RunFixture(testkit::FixtureProgramCommand("fixture_capture") + " args " + c.arguments);
-    ASSERT_TRUE(r.started) << r.outcome.Reason;
+    ASSERT_TRUE(r.started) << r.started.Reason();
     EXPECT_EQ(r.Output(), c.echoed);
   }
 }
@@ -181,9 +181,9 @@ TEST(RunAndCapture, AProgramFileGetsItsArgumentsOneByOne) {
   Capture c;
   TCaptureOptions options;
   options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
-  ASSERT_TRUE(
-      RunAndCapture(testkit::FixtureProgramFile("fixture_capture"), args, options, c.outcome))
-      << c.outcome.Reason;
+  c.started =
+      RunAndCapture(testkit::FixtureProgramFile("fixture_capture"), args, options, c.outcome);
+  ASSERT_TRUE(c.started) << c.started.Reason();
   std::string echoed;
   for (size_t i = 1; i < args.size(); ++i) echoed += "<" + args[i] + ">\n";
   EXPECT_EQ(c.Output(), echoed);
@@ -201,8 +201,9 @@ TEST(RunAndCapture, AProgramFileIsNeverLookedForElsewhere) {
     int chunks = 0;
     TCaptureOptions options;
     options.OnChunk = [&](std::string_view) { ++chunks; };
-    EXPECT_FALSE(RunAndCapture(name, {"-c", "echo x"}, options, outcome));
-    EXPECT_FALSE(outcome.Reason.empty());
+    const Outcome started = RunAndCapture(name, {"-c", "echo x"}, options, outcome);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(started.Reason().empty());
     EXPECT_EQ(chunks, 0);
   }
 }
@@ -217,7 +218,9 @@ TEST(RunAndCapture, AProgramThatDoesNotExistIsAStartFailure) {
     SCOPED_TRACE(line);
     const Capture c = RunFixture(line);
     EXPECT_FALSE(c.started);
-    EXPECT_FALSE(c.outcome.Reason.empty());
+    EXPECT_FALSE(c.started.Reason().empty());
+    // A program the system could not find comes with the system's code.
+    if (!line.empty()) EXPECT_NE(c.started.SystemCode(), 0);
     EXPECT_TRUE(c.chunks.empty());
     EXPECT_EQ(c.polls, 0);
   }
@@ -226,7 +229,7 @@ TEST(RunAndCapture, AProgramThatDoesNotExistIsAStartFailure) {
 TEST(RunAndCapture, TheCallerGetsControlEvery100MsWhileTheProgramRuns) {
   const Capture c = RunFixture(testkit::FixtureProgramCommand("fixture_capture") +
                                " out:begin sleep:700 out:end");
-  ASSERT_TRUE(c.started) << c.outcome.Reason;
+  ASSERT_TRUE(c.started) << c.started.Reason();
   EXPECT_EQ(c.Output(), "beginend");
   EXPECT_FALSE(c.outcome.Killed);
   // At its pace, neither more often nor much more rarely than the time taken.
@@ -242,9 +245,9 @@ TEST(RunAndCapture, AProgramIsKilledAsSoonAsTheCallerHasEnough) {
   options.OnChunk = [&](std::string_view bytes) { c.chunks.emplace_back(bytes); };
   options.Enough = [&] { return c.chunks.size() == 2; };
   const auto start = Clock::now();
-  ASSERT_TRUE(RunAndCapture(testkit::FixtureProgramFile("fixture_capture"),
-                            {"repeat:100000:a", "forever"}, options, c.outcome))
-      << c.outcome.Reason;
+  c.started = RunAndCapture(testkit::FixtureProgramFile("fixture_capture"),
+                            {"repeat:100000:a", "forever"}, options, c.outcome);
+  ASSERT_TRUE(c.started) << c.started.Reason();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(c.outcome.Killed);
   EXPECT_EQ(c.outcome.ExitCode, -1);
@@ -255,7 +258,7 @@ TEST(RunAndCapture, AProgramThatNeverEndsIsKilledAtTheBound) {
   constexpr int kBoundMs = 800;
   const Capture c = RunFixture(
       testkit::FixtureProgramCommand("fixture_capture") + " out:before forever", kBoundMs);
-  ASSERT_TRUE(c.started) << c.outcome.Reason;
+  ASSERT_TRUE(c.started) << c.started.Reason();
   EXPECT_TRUE(c.outcome.Killed);
   EXPECT_EQ(c.outcome.ExitCode, -1);
   EXPECT_EQ(c.Output(), "before");  // what came before the bound is kept

@@ -14,77 +14,131 @@
 #include "base/NulText.h"
 #include "base/Win1252.h"
 #include "platform/FileSystem.h"
+#include "platform/FileSystemSystem.h"
 #include "platform/LocalTime.h"
 #include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
 
 namespace korvane::platform {
 
+using namespace file_system;
+
 const char kPathDelim = '/';
 
-namespace {
+namespace file_system {
 
-// The agent's path text as the kernel wants it. Nothing for a path that holds
-// a NUL byte: the kernel would read the shorter path before it, another file.
-std::optional<std::string> Native(const std::string& path) {
-  if (HasNul(path)) return std::nullopt;
+// UTF-8, and a "\\" read as a separator so that configurations written on
+// Windows keep working.
+std::string SystemPath(const std::string& path) {
   std::string p = IsAscii(path) ? path : Win1252ToUtf8(path);
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
 }
 
-std::string NulPathRefused(const std::string& path) {
-  return NulRefused("le nom de fichier " + ShowNul(path));
+namespace {
+
+int Fd(FileHandle file) {
+  return static_cast<int>(file);
 }
 
-// Native, for the operations that raise: EInOutError for a path holding a NUL.
-std::string NativeOrRaise(const std::string& path) {
-  std::optional<std::string> native = Native(path);
-  if (!native) throw EInOutError(NulPathRefused(path));
-  return std::move(*native);
+}  // namespace
+
+Opened OpenForReading(const std::string& native, FileHandle& file) {
+  // O_NONBLOCK: opening a FIFO put at the name must not wait for a writer.
+  // Only a regular file is read: a FIFO or a device (/dev/zero) could hold the
+  // tick forever or fill the memory.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Opened::Unreadable;
+  file = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Opened::Unreadable;
+  return S_ISREG(st.st_mode) ? Opened::File : Opened::NotRegular;
 }
+
+bool SizeOf(FileHandle file, uint64_t& size) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool ReadSome(FileHandle file, char* bytes, size_t capacity, size_t& size) {
+  for (;;) {
+    const ssize_t n = ::read(Fd(file), bytes, capacity);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    size = static_cast<size_t>(n);
+    return true;
+  }
+}
+
+FileHandle OpenForWriting(const std::string& native, WriteMode mode, std::string& error) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  switch (mode) {
+    case WriteMode::Replace:
+      flags |= O_TRUNC | O_NONBLOCK;
+      break;
+    case WriteMode::New:
+      // unlink takes the name itself away, a link included, and never its
+      // target. Its failure needs no handling: with the name still taken, the
+      // exclusive creation below fails and reports why.
+      static_cast<void>(::unlink(native.c_str()));
+      // O_EXCL: a name taken again meanwhile (a link above all) fails the
+      // creation instead of being written through; O_NOFOLLOW says the same to
+      // any reader.
+      flags |= O_EXCL | O_NOFOLLOW;
+      break;
+    case WriteMode::Append:
+      flags |= O_APPEND | O_NONBLOCK;
+      break;
+  }
+  const int fd = ::open(native.c_str(), flags, 0644);
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return kNoFile;
+  }
+  return fd;
+}
+
+bool WriteSome(FileHandle file, const char* bytes, size_t size, size_t& written,
+               std::string& error) {
+  for (;;) {
+    const ssize_t n = ::write(Fd(file), bytes, size);
+    if (n >= 0) {
+      written = static_cast<size_t>(n);
+      return true;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    error = ErrnoText(err);
+    return false;
+  }
+}
+
+bool CloseFile(FileHandle file, std::string& error) {
+  if (::close(Fd(file)) == 0) return true;
+  error = ErrnoText(errno);
+  return false;
+}
+
+bool RemoveFile(const std::string& native) {
+  return ::unlink(native.c_str()) == 0;
+}
+
+Outcome MoveReplacing(const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) == 0) return Outcome();
+  const int err = errno;
+  return Outcome::Failure(ErrnoText(err), err);
+}
+
+}  // namespace file_system
+
+namespace {
 
 bool StatOf(const std::string& path, struct stat& st) {
   const std::optional<std::string> native = Native(path);
   return native && ::stat(native->c_str(), &st) == 0;
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      const int err = errno;
-      if (err == EINTR) continue;
-      throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrnoText(err));
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes and closes; the close is checked too, since a full disk may only show there.
-void WriteFd(UniqueFd fd, std::string_view bytes, const std::string& path) {
-  WriteAll(fd.get(), bytes, path);
-  if (fd.Close() != 0) {
-    const int err = errno;
-    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + ErrnoText(err));
-  }
-}
-
-// Writes a file just opened at `native`, removing it when it could not be finished.
-void WriteOpened(UniqueFd fd, const std::string& native, std::string_view bytes,
-                 const std::string& path) {
-  if (!fd) {
-    const int err = errno;
-    throw EInOutError("Impossible de créer le fichier " + path + ": " + ErrnoText(err));
-  }
-  try {
-    WriteFd(std::move(fd), bytes, path);
-  } catch (...) {
-    ::unlink(native.c_str());  // never leave half a file behind
-    throw;
-  }
 }
 
 }  // namespace
@@ -112,18 +166,6 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(source->c_str(), target->c_str()) == 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string* reason) {
-  const std::optional<std::string> source = Native(from), target = Native(to);
-  if (!source || !target) {
-    if (reason) *reason = NulPathRefused(source ? to : from);
-    return false;
-  }
-  if (::rename(source->c_str(), target->c_str()) == 0) return true;
-  const int err = errno;
-  if (reason) *reason = ErrnoText(err);
-  return false;
-}
-
 bool CreateDirectories(const std::string& path) {
   const std::optional<std::string> native = Native(path);
   if (!native) return false;
@@ -134,76 +176,6 @@ bool CreateDirectories(const std::string& path) {
     if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return DirectoryExists(path);
-}
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  const std::optional<std::string> native = Native(path);
-  if (!native) return false;
-  // O_NONBLOCK: opening a FIFO put at the name must not wait for a writer.
-  // Only a regular file is read: a FIFO or a device (/dev/zero) could hold the
-  // tick forever or fill the memory.
-  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-}
-
-SmallFileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes) {
-  const std::optional<std::string> native = Native(path);
-  if (!native) return SmallFileRead::Unreadable;
-  // O_NONBLOCK: opening a FIFO put at the name must not wait for a writer.
-  const UniqueFd fd(::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd || ::fstat(fd.get(), &st) != 0) return SmallFileRead::Unreadable;
-  if (!S_ISREG(st.st_mode)) return SmallFileRead::NotRegular;
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) return SmallFileRead::TooLarge;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SmallFileRead::Unreadable;
-    if (n == 0) return SmallFileRead::Read;
-    if (bytes.size() + static_cast<size_t>(n) > maxBytes) return SmallFileRead::TooLarge;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  const std::string native = NativeOrRaise(path);
-  WriteOpened(
-      UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644)),
-      native, bytes, path);
-}
-
-void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const std::string native = NativeOrRaise(path);
-  // unlink takes the name itself away, a link included, and never its target.
-  // Its failure needs no handling: with the name still taken, the exclusive
-  // creation below fails and reports why.
-  static_cast<void>(::unlink(native.c_str()));
-  // O_EXCL: a name taken again meanwhile (a link above all) fails the creation
-  // instead of being written through; O_NOFOLLOW says the same to any reader.
-  WriteOpened(
-      UniqueFd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
-      native, bytes, path);
-}
-
-void AppendFile(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(::open(NativeOrRaise(path).c_str(),
-                     O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (!fd) {
-    const int err = errno;
-    throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + ErrnoText(err));
-  }
-  WriteFd(std::move(fd), bytes, path);
 }
 
 bool GetFileDate(const std::string& path, TDateTime& localTime) {

@@ -9,20 +9,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/Deadline.h"
 #include "platform/Process.h"
+#include "platform/ProcessSystem.h"
 #include "platform/SystemText.h"
 #include "platform/posix/ErrnoText.h"
 #include "platform/posix/UniqueHandle.h"
 
 extern char** environ;
 
-namespace korvane::platform {
+namespace korvane::platform::process_system {
+
+struct Child {
+  pid_t pid = -1;
+  UniqueFd output;  // the read end of its standard output
+  int status = -1;  // its wait status once reaped
+};
+
 namespace {
 
 // The attributes and file actions of one start, released on every path.
@@ -71,11 +77,6 @@ class TSpawnSetup {
 // Once the output is over, how often the program is looked at until it ends.
 constexpr int kEndCheckMs = 5;
 
-// The exit status for the outcome: the code of a normal end, -1 otherwise.
-int ExitCodeOf(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // True once the child has ended (and is reaped); `status` then holds its status.
 bool Reaped(pid_t pid, bool block, int& status) {
   for (;;) {
@@ -91,16 +92,16 @@ bool Reaped(pid_t pid, bool block, int& status) {
 
 // Starts `args` (the system's encoding, the program first): the program is
 // looked for on the PATH only when `search` is set and its name has no "/".
-bool Run(std::vector<std::string> args, bool search, const TCaptureOptions& options,
-         TCaptureOutcome& outcome) {
+ChildPtr Start(std::vector<std::string> args, bool search, Outcome& failure) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    outcome.Reason = "Impossible de créer le tube : " + ErrnoText(errno);
-    return false;
+    const int err = errno;
+    failure = Outcome::Failure("Impossible de créer le tube : " + ErrnoText(err), err);
+    return nullptr;
   }
   UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
@@ -114,108 +115,90 @@ bool Run(std::vector<std::string> args, bool search, const TCaptureOptions& opti
   // Only the child may keep a write end open, so that the output ends with it.
   writeEnd.Close();
   if (err) {
-    outcome.Reason = "Impossible de lancer " + FromSystemCodePage(args[0]) + " : " + ErrnoText(err);
-    return false;
+    failure = Outcome::Failure(
+        "Impossible de lancer " + FromSystemCodePage(args[0]) + " : " + ErrnoText(err), err);
+    return nullptr;
   }
   ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
-
-  const auto deadline = DeadlineIn(options.KillAfterMs);
-  StepPace pace(kCapturePollMs);
-  bool ended = false, outputEnded = false;
-  int status = -1;
-  char buf[kCaptureChunkBytes];
-  for (;;) {
-    if (!ended) ended = Reaped(pid, false, status);
-    if (ended && outputEnded) break;
-    const auto now = SteadyClock::now();
-    if (now >= deadline) {
-      if (!ended) {
-        ::kill(pid, SIGKILL);
-        Reaped(pid, true, status);
-        outcome.Killed = true;
-      }
-      // Else the program has ended but one it started still holds the output.
-      break;
-    }
-    if (pace.Due()) {
-      if (options.OnPoll) options.OnPoll();
-      pace.Done();
-      continue;
-    }
-    const int wait = std::min(MillisecondsLeft(pace.Next()), MillisecondsLeft(deadline));
-    if (outputEnded) {
-      // The program closed its output: it usually ends a moment later, but
-      // may run on.
-      ::poll(nullptr, 0, std::min(wait, kEndCheckMs));
-      continue;
-    }
-    pollfd p{readEnd.get(), POLLIN, 0};
-    if (::poll(&p, 1, wait) <= 0) continue;  // nothing yet, or a signal
-    const ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
-    if (n > 0) {
-      if (options.OnChunk) options.OnChunk(std::string_view(buf, static_cast<size_t>(n)));
-      if (options.Enough && options.Enough()) {
-        ::kill(pid, SIGKILL);
-        if (!ended) Reaped(pid, true, status);
-        outcome.Killed = true;
-        break;
-      }
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      outputEnded = true;
-    }
-  }
-  outcome.ExitCode = outcome.Killed ? -1 : ExitCodeOf(status);
-  return true;
+  return ChildPtr(new Child{pid, std::move(readEnd)});
 }
 
 }  // namespace
 
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
-  std::vector<std::string> args = SplitCommandLine(commandLine);
-  if (args.empty() || args[0].empty()) {
-    outcome.Reason = "Ligne de commande sans programme : " + commandLine;
-    return false;
-  }
-  for (std::string& a : args) a = ToSystemCodePage(a);
-  return Run(std::move(args), true, options, outcome);
+void ChildRelease::operator()(Child* child) const {
+  delete child;
 }
 
-bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                   const TCaptureOptions& options, TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
+ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
+  std::vector<std::string> args = SplitCommandLine(commandLine);
+  if (args.empty() || args[0].empty()) {
+    failure = Outcome::Failure("Ligne de commande sans programme : " + commandLine);
+    return nullptr;
+  }
+  for (std::string& a : args) a = ToSystemCodePage(a);
+  return Start(std::move(args), true, failure);
+}
+
+ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
+                      Outcome& failure) {
   if (program.empty()) {
-    outcome.Reason = "Ligne de commande sans programme : " + program;
-    return false;
+    failure = Outcome::Failure("Ligne de commande sans programme : " + program);
+    return nullptr;
   }
   std::vector<std::string> native{ToSystemCodePage(program)};
   for (const std::string& a : args) native.push_back(ToSystemCodePage(a));
-  return Run(std::move(native), false, options, outcome);
+  return Start(std::move(native), false, failure);
+}
+
+bool HasEnded(Child& child) {
+  return Reaped(child.pid, false, child.status);
+}
+
+Output ReadOutput(Child& child, char* bytes, size_t capacity, size_t& size) {
+  const ssize_t n = ::read(child.output.get(), bytes, capacity);
+  if (n > 0) {
+    size = static_cast<size_t>(n);
+    return Output::Bytes;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Output::Nothing;
+  return Output::Over;
+}
+
+void Wait(Child& child, int ms, bool /*ended*/, bool outputEnded) {
+  if (outputEnded) {
+    // The program closed its output: it usually ends a moment later, but
+    // may run on.
+    ::poll(nullptr, 0, std::min(ms, kEndCheckMs));
+    return;
+  }
+  pollfd p{child.output.get(), POLLIN, 0};
+  ::poll(&p, 1, ms);  // output, its end, the time up or a signal: the caller looks again
+}
+
+void Kill(Child& child) {
+  ::kill(child.pid, SIGKILL);
+  Reaped(child.pid, true, child.status);
+}
+
+int ExitCode(Child& child) {
+  return WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
 }
 
 // The system's encoding here is UTF-8: a chunk that ends inside a character
 // keeps that character's first bytes for the next one.
-std::string TCapturedTextDecoder::Decode(std::string_view bytes) {
-  pending_.append(bytes);
-  size_t whole = pending_.size();
+size_t WholeCharacters(std::string_view bytes) {
   // The last lead byte among the final three bytes, if its sequence is cut.
-  for (size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
-    const auto c = static_cast<unsigned char>(pending_[pending_.size() - back]);
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
     if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
     const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (length > back) whole = pending_.size() - back;
-    break;
+    return length > back ? bytes.size() - back : bytes.size();
   }
-  std::string text = FromSystemCodePage(std::string_view(pending_).substr(0, whole));
-  pending_.erase(0, whole);
-  return text;
+  return bytes.size();
 }
 
-std::string TCapturedTextDecoder::Finish() {
-  std::string text = FromSystemCodePage(pending_);
-  pending_.clear();
-  return text;
+std::string OutputText(std::string_view bytes) {
+  return FromSystemCodePage(bytes);
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::process_system

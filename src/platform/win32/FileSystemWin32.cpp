@@ -13,36 +13,124 @@
 #include "base/Exceptions.h"
 #include "base/NulText.h"
 #include "platform/FileSystem.h"
+#include "platform/FileSystemSystem.h"
 #include "platform/LocalTime.h"
 #include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
 
+using namespace file_system;
+
 const char kPathDelim = '\\';
 
 namespace {
 
-// Nothing for a path that holds a NUL byte: the system would read the shorter
-// path before it, another file.
-std::optional<std::string> Native(const std::string& path) {
-  if (HasNul(path)) return std::nullopt;
-  return path;
-}
-
-std::string NulPathRefused(const std::string& path) {
-  return NulRefused("le nom de fichier " + ShowNul(path));
-}
-
-// Native, for the operations that raise: EInOutError for a path holding a NUL.
-std::string NativeOrRaise(const std::string& path) {
-  std::optional<std::string> native = Native(path);
-  if (!native) throw EInOutError(NulPathRefused(path));
-  return std::move(*native);
-}
-
 std::string LastErrorText() {
   return SystemErrorText(::GetLastError());
 }
+
+HANDLE Handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+}  // namespace
+
+namespace file_system {
+
+// The agent's Windows-1252 is the ANSI code page: the path as it is.
+std::string SystemPath(const std::string& path) {
+  return path;
+}
+
+Opened OpenForReading(const std::string& native, FileHandle& file) {
+  const HANDLE h = ::CreateFileA(native.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Opened::Unreadable;
+  file = reinterpret_cast<FileHandle>(h);
+  // Only a file on disk is read: a device (NUL, CON, a port) or a pipe could
+  // hold the tick forever or fill the memory.
+  return ::GetFileType(h) == FILE_TYPE_DISK ? Opened::File : Opened::NotRegular;
+}
+
+bool SizeOf(FileHandle file, uint64_t& size) {
+  LARGE_INTEGER s{};
+  if (!::GetFileSizeEx(Handle(file), &s)) return false;
+  size = static_cast<uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool ReadSome(FileHandle file, char* bytes, size_t capacity, size_t& size) {
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(capacity, 1u << 30));
+  if (!::ReadFile(Handle(file), bytes, want, &n, nullptr)) return false;
+  size = n;
+  return true;
+}
+
+FileHandle OpenForWriting(const std::string& native, WriteMode mode, std::string& error) {
+  DWORD access = GENERIC_WRITE, share = FILE_SHARE_READ, disposition = CREATE_ALWAYS, flags = 0;
+  switch (mode) {
+    case WriteMode::Replace:
+      break;
+    case WriteMode::New:
+      // DeleteFileA takes the name itself away, a link included, and never its
+      // target. Its failure needs no handling: with the name still taken, the
+      // exclusive creation below fails and reports why.
+      ::DeleteFileA(native.c_str());
+      // CREATE_NEW: a name taken again meanwhile (a link above all) fails the
+      // creation instead of being written through.
+      disposition = CREATE_NEW;
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
+      break;
+    case WriteMode::Append:
+      // FILE_APPEND_DATA alone: every write goes to the end, even when another
+      // writer made the file grow meanwhile.
+      access = FILE_APPEND_DATA;
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+  }
+  const HANDLE h = ::CreateFileA(native.c_str(), access, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = LastErrorText();
+    return kNoFile;
+  }
+  return reinterpret_cast<FileHandle>(h);
+}
+
+bool WriteSome(FileHandle file, const char* bytes, size_t size, size_t& written,
+               std::string& error) {
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+  DWORD n = 0;
+  if (!::WriteFile(Handle(file), bytes, chunk, &n, nullptr) || n == 0) {
+    error = LastErrorText();
+    return false;
+  }
+  written = n;
+  return true;
+}
+
+bool CloseFile(FileHandle file, std::string& error) {
+  if (::CloseHandle(Handle(file))) return true;
+  error = LastErrorText();
+  return false;
+}
+
+bool RemoveFile(const std::string& native) {
+  return ::DeleteFileA(native.c_str()) != 0;
+}
+
+Outcome MoveReplacing(const std::string& source, const std::string& target) {
+  if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Outcome();
+  const DWORD err = ::GetLastError();
+  return Outcome::Failure(SystemErrorText(err), static_cast<long>(err));
+}
+
+}  // namespace file_system
+
+namespace {
 
 bool AttributesOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   const std::optional<std::string> native = Native(path);
@@ -51,43 +139,6 @@ bool AttributesOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
 
 bool IsDirectory(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Opens for writing as `disposition` says, with others allowed to read.
-UniqueFile OpenForWriting(const std::string& native, DWORD access, DWORD disposition,
-                          DWORD flags = 0) {
-  return UniqueFile(::CreateFileA(native.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr));
-}
-
-void WriteAll(HANDLE file, std::string_view bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
-      throw EInOutError("Impossible d'écrire le fichier " + path + ": " + LastErrorText());
-    done += written;
-  }
-}
-
-// Writes and closes; the close is checked too, since a full disk may only show there.
-void WriteHandle(UniqueFile file, std::string_view bytes, const std::string& path) {
-  WriteAll(file.get(), bytes, path);
-  if (!file.Close())
-    throw EInOutError("Impossible d'écrire le fichier " + path + ": " + LastErrorText());
-}
-
-// Writes a file just created at `native`, removing it when it could not be finished.
-void WriteCreated(UniqueFile file, const std::string& native, std::string_view bytes,
-                  const std::string& path) {
-  if (!file) throw EInOutError("Impossible de créer le fichier " + path + ": " + LastErrorText());
-  try {
-    WriteHandle(std::move(file), bytes, path);
-  } catch (...) {
-    ::DeleteFileA(native.c_str());  // never leave half a file behind
-    throw;
-  }
 }
 
 // The name of a directory search: every entry of `dir`.
@@ -134,17 +185,6 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return source && target && ::MoveFileExA(source->c_str(), target->c_str(), 0);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string* reason) {
-  const std::optional<std::string> source = Native(from), target = Native(to);
-  if (!source || !target) {
-    if (reason) *reason = NulPathRefused(source ? to : from);
-    return false;
-  }
-  if (::MoveFileExA(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  if (reason) *reason = LastErrorText();
-  return false;
-}
-
 bool CreateDirectories(const std::string& path) {
   const std::optional<std::string> native = Native(path);
   if (!native || native->empty()) return false;
@@ -157,74 +197,6 @@ bool CreateDirectories(const std::string& path) {
       return false;
   }
   return DirectoryExists(path);
-}
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  const std::optional<std::string> native = Native(path);
-  if (!native) return false;
-  const UniqueFile file(::CreateFileA(native->c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  // Only a file on disk is read: a device (NUL, CON, a port) or a pipe could
-  // hold the tick forever or fill the memory.
-  if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return false;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) return false;
-    if (n == 0) return true;
-    bytes.append(buf, n);
-  }
-}
-
-SmallFileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes) {
-  const std::optional<std::string> native = Native(path);
-  if (!native) return SmallFileRead::Unreadable;
-  const UniqueFile file(::CreateFileA(native->c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return SmallFileRead::Unreadable;
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return SmallFileRead::NotRegular;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) return SmallFileRead::Unreadable;
-  if (static_cast<uint64_t>(size.QuadPart) > maxBytes) return SmallFileRead::TooLarge;
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) return SmallFileRead::Unreadable;
-    if (n == 0) return SmallFileRead::Read;
-    if (bytes.size() + n > maxBytes) return SmallFileRead::TooLarge;
-    bytes.append(buf, n);
-  }
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  const std::string native = NativeOrRaise(path);
-  WriteCreated(OpenForWriting(native, GENERIC_WRITE, CREATE_ALWAYS), native, bytes, path);
-}
-
-void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const std::string native = NativeOrRaise(path);
-  // DeleteFileA takes the name itself away, a link included, and never its
-  // target. Its failure needs no handling: with the name still taken, the
-  // exclusive creation below fails and reports why.
-  ::DeleteFileA(native.c_str());
-  // CREATE_NEW: a name taken again meanwhile (a link above all) fails the
-  // creation instead of being written through.
-  WriteCreated(OpenForWriting(native, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT),
-               native, bytes, path);
-}
-
-void AppendFile(const std::string& path, std::string_view bytes) {
-  // FILE_APPEND_DATA alone: every write goes to the end, even when another
-  // writer made the file grow meanwhile.
-  UniqueFile file(::CreateFileA(NativeOrRaise(path).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + LastErrorText());
-  WriteHandle(std::move(file), bytes, path);
 }
 
 bool GetFileDate(const std::string& path, TDateTime& localTime) {

@@ -36,66 +36,52 @@ uint32_t ElapsedMs(SteadyClock::time_point since) {
 }
 
 // What came back, by the service's status: the echo status and the ICMP type
-// and code of the answer. False for a status that tells of no answer but of a
-// request that could not go out.
+// and code of the answer.
 struct Answer {
   EchoStatus Status;
   uint8_t Type;
   uint8_t Code;
 };
 
+// The statuses that tell of an answer, with what it was.
+constexpr struct {
+  ULONG Status;
+  Answer What;
+} kAnswers[] = {
+    {IP_SUCCESS, {EchoStatus::Reply, 0, 0}},
+    {IP_REQ_TIMED_OUT, {EchoStatus::TimedOut, 0, 0}},
+    {IP_DEST_NET_UNREACHABLE, {EchoStatus::Unreachable, 3, 0}},
+    {IP_DEST_HOST_UNREACHABLE, {EchoStatus::Unreachable, 3, 1}},
+    {IP_DEST_PROT_UNREACHABLE, {EchoStatus::Unreachable, 3, 2}},
+    {IP_DEST_PORT_UNREACHABLE, {EchoStatus::Unreachable, 3, 3}},
+    // destination unreachable, fragmentation needed
+    {IP_PACKET_TOO_BIG, {EchoStatus::Unreachable, 3, 4}},
+    {IP_TTL_EXPIRED_TRANSIT, {EchoStatus::TtlExceeded, 11, 0}},
+    {IP_TTL_EXPIRED_REASSEM, {EchoStatus::TtlExceeded, 11, 1}},
+    {IP_SOURCE_QUENCH, {EchoStatus::NotEcho, 4, 0}},
+    {IP_PARAM_PROBLEM, {EchoStatus::NotEcho, 12, 0}},
+};
+
+// The statuses of the service that tell of a request that could not go out.
+constexpr ULONG kNotSent[] = {IP_BAD_REQ,       IP_BAD_ROUTE,      IP_BAD_DESTINATION,
+                              IP_BUF_TOO_SMALL, IP_NO_RESOURCES,   IP_BAD_OPTION,
+                              IP_HW_ERROR,      IP_OPTION_TOO_BIG, IP_GENERAL_FAILURE};
+
+// What came back, by the service's status. False for a status that tells of no
+// answer but of a request that could not go out.
 bool AnswerOf(ULONG status, Answer& a) {
-  switch (status) {
-    case IP_SUCCESS:
-      a = {EchoStatus::Reply, 0, 0};
-      return true;
-    case IP_REQ_TIMED_OUT:
-      a = {EchoStatus::TimedOut, 0, 0};
-      return true;
-    case IP_DEST_NET_UNREACHABLE:
-      a = {EchoStatus::Unreachable, 3, 0};
-      return true;
-    case IP_DEST_HOST_UNREACHABLE:
-      a = {EchoStatus::Unreachable, 3, 1};
-      return true;
-    case IP_DEST_PROT_UNREACHABLE:
-      a = {EchoStatus::Unreachable, 3, 2};
-      return true;
-    case IP_DEST_PORT_UNREACHABLE:
-      a = {EchoStatus::Unreachable, 3, 3};
-      return true;
-    case IP_PACKET_TOO_BIG:  // destination unreachable, fragmentation needed
-      a = {EchoStatus::Unreachable, 3, 4};
-      return true;
-    case IP_TTL_EXPIRED_TRANSIT:
-      a = {EchoStatus::TtlExceeded, 11, 0};
-      return true;
-    case IP_TTL_EXPIRED_REASSEM:
-      a = {EchoStatus::TtlExceeded, 11, 1};
-      return true;
-    case IP_SOURCE_QUENCH:
-      a = {EchoStatus::NotEcho, 4, 0};
-      return true;
-    case IP_PARAM_PROBLEM:
-      a = {EchoStatus::NotEcho, 12, 0};
-      return true;
-    case IP_BAD_REQ:
-    case IP_BAD_ROUTE:
-    case IP_BAD_DESTINATION:
-    case IP_BUF_TOO_SMALL:
-    case IP_NO_RESOURCES:
-    case IP_BAD_OPTION:
-    case IP_HW_ERROR:
-    case IP_OPTION_TOO_BIG:
-    case IP_GENERAL_FAILURE:
-      return false;
-    default:
-      // Another status of the service is an answer of some other kind; a
-      // system error code is a request that did not go out.
-      if (status <= IP_STATUS_BASE || status > IP_GENERAL_FAILURE) return false;
-      a = {EchoStatus::NotEcho, 0, 0};
-      return true;
+  for (const auto& known : kAnswers) {
+    if (known.Status != status) continue;
+    a = known.What;
+    return true;
   }
+  for (const ULONG notSent : kNotSent)
+    if (notSent == status) return false;
+  // Another status of the service is an answer of some other kind; a system
+  // error code is a request that did not go out.
+  if (status <= IP_STATUS_BASE || status > IP_GENERAL_FAILURE) return false;
+  a = {EchoStatus::NotEcho, 0, 0};
+  return true;
 }
 
 std::string AddressText(ULONG address) {

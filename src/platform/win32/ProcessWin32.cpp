@@ -3,21 +3,29 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Deadline.h"
 #include "platform/Process.h"
+#include "platform/ProcessSystem.h"
 #include "platform/SystemText.h"
 #include "platform/win32/Win32Common.h"
 
-namespace korvane::platform {
+namespace korvane::platform::process_system {
 namespace {
 
-// A pipe end, a process or a thread (each null when not opened).
+// A pipe end or a process (each null when not opened).
 using UniqueKernelHandle = UniqueWinHandle<::CloseHandle, 0>;
+
+}  // namespace
+
+struct Child {
+  UniqueKernelHandle process;
+  UniqueKernelHandle output;  // the read end of its standard output
+};
+
+namespace {
 
 // After TerminateProcess the process ends at once; this only bounds the wait
 // for its end to be visible.
@@ -25,13 +33,14 @@ constexpr DWORD kTerminateWaitMs = 5000;
 
 // Starts `commandLine` (Windows-1252); `application`, when not empty, is the
 // program file itself, which the system then never looks for elsewhere.
-bool Run(const std::string& application, const std::string& commandLine,
-         const TCaptureOptions& options, TCaptureOutcome& outcome) {
+ChildPtr Start(const std::string& application, const std::string& commandLine, Outcome& failure) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
   if (!::CreatePipe(&r, &w, &inheritable, 0)) {
-    outcome.Reason = "Impossible de créer le tube : " + SystemErrorText(::GetLastError());
-    return false;
+    const DWORD err = ::GetLastError();
+    failure = Outcome::Failure("Impossible de créer le tube : " + SystemErrorText(err),
+                               static_cast<long>(err));
+    return nullptr;
   }
   UniqueKernelHandle readEnd(r), writeEnd(w);
   // Only the write end goes to the child: with the read end it would keep
@@ -60,114 +69,90 @@ bool Run(const std::string& application, const std::string& commandLine,
   writeEnd.Close();
   nul.Close();
   if (!started) {
-    outcome.Reason = "Impossible de lancer " + commandLine + " : " + SystemErrorText(startError);
-    return false;
+    failure = Outcome::Failure(
+        "Impossible de lancer " + commandLine + " : " + SystemErrorText(startError),
+        static_cast<long>(startError));
+    return nullptr;
   }
-  UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-  thread.Close();
-
-  const auto deadline = DeadlineIn(options.KillAfterMs);
-  StepPace pace(kCapturePollMs);
-  bool ended = false, outputEnded = false;
-  std::vector<char> buf(kCaptureChunkBytes);
-  for (;;) {
-    // What the pipe holds now, without waiting for more.
-    while (!outputEnded) {
-      DWORD available = 0;
-      if (!::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) {
-        outputEnded = true;  // every write end is closed: the output is over
-        break;
-      }
-      if (available == 0) break;
-      DWORD n = 0;
-      const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buf.size()));
-      if (!::ReadFile(readEnd.get(), buf.data(), want, &n, nullptr)) {
-        outputEnded = true;
-        break;
-      }
-      if (n > 0 && options.OnChunk) options.OnChunk(std::string_view(buf.data(), n));
-      if (options.Enough && options.Enough()) {
-        ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), kTerminateWaitMs);
-        outcome.Killed = true;
-        break;
-      }
-      // A program that writes without pause must not keep the bound and the
-      // caller's steps from coming.
-      if (pace.Due() || SteadyClock::now() >= deadline) break;
-    }
-    if (outcome.Killed) break;
-    if (ended && outputEnded) break;
-    const auto now = SteadyClock::now();
-    if (now >= deadline) {
-      if (!ended) {
-        ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), kTerminateWaitMs);
-        outcome.Killed = true;
-      }
-      // Else the program has ended but one it started still holds the output.
-      break;
-    }
-    if (pace.Due()) {
-      if (options.OnPoll) options.OnPoll();
-      pace.Done();
-      continue;
-    }
-    const DWORD wait =
-        static_cast<DWORD>(std::min(MillisecondsLeft(pace.Next()), MillisecondsLeft(deadline)));
-    if (!ended)
-      ended = ::WaitForSingleObject(process.get(), wait) == WAIT_OBJECT_0;
-    else
-      ::Sleep(wait);  // the program has ended; its output is still held open
-  }
-  DWORD code = 0;
-  if (!outcome.Killed && ::GetExitCodeProcess(process.get(), &code))
-    outcome.ExitCode = static_cast<int>(code);
-  return true;
+  ::CloseHandle(pi.hThread);
+  return ChildPtr(new Child{UniqueKernelHandle(pi.hProcess), std::move(readEnd)});
 }
 
 }  // namespace
 
-bool RunAndCapture(const std::string& commandLine, const TCaptureOptions& options,
-                   TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
-  return Run(std::string(), commandLine, options, outcome);
+void ChildRelease::operator()(Child* child) const {
+  delete child;
 }
 
-bool RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                   const TCaptureOptions& options, TCaptureOutcome& outcome) {
-  outcome = TCaptureOutcome();
+ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
+  return Start(std::string(), commandLine, failure);
+}
+
+ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
+                      Outcome& failure) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   const std::optional<std::string> line = QuoteCommandLine(all);
   if (program.empty() || !line) {
-    outcome.Reason = "Nom de programme impossible à lancer : " + program;
-    return false;
+    failure = Outcome::Failure("Nom de programme impossible à lancer : " + program);
+    return nullptr;
   }
-  return Run(program, *line, options, outcome);
+  return Start(program, *line, failure);
+}
+
+bool HasEnded(Child& child) {
+  return ::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0;
+}
+
+Output ReadOutput(Child& child, char* bytes, size_t capacity, size_t& size) {
+  // What the pipe holds now, without waiting for more.
+  DWORD available = 0;
+  if (!::PeekNamedPipe(child.output.get(), nullptr, 0, nullptr, &available, nullptr))
+    return Output::Over;  // every write end is closed: the output is over
+  if (available == 0) return Output::Nothing;
+  DWORD n = 0;
+  const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(capacity));
+  if (!::ReadFile(child.output.get(), bytes, want, &n, nullptr)) return Output::Over;
+  if (n == 0) return Output::Nothing;
+  size = n;
+  return Output::Bytes;
+}
+
+void Wait(Child& child, int ms, bool ended, bool /*outputEnded*/) {
+  // A pipe cannot be waited on: its output is looked at after each wait.
+  if (!ended)
+    ::WaitForSingleObject(child.process.get(), static_cast<DWORD>(ms));
+  else
+    ::Sleep(static_cast<DWORD>(ms));  // the program has ended; its output is still held open
+}
+
+void Kill(Child& child) {
+  ::TerminateProcess(child.process.get(), 1);
+  ::WaitForSingleObject(child.process.get(), kTerminateWaitMs);
+}
+
+int ExitCode(Child& child) {
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(child.process.get(), &code)) return -1;
+  return static_cast<int>(code);
 }
 
 // Console programs write in the OEM code page (850 or 437 on a western
 // station); a lead byte of a two-byte character that ends a chunk waits for
 // its second byte.
-std::string TCapturedTextDecoder::Decode(std::string_view bytes) {
+size_t WholeCharacters(std::string_view bytes) {
   const UINT oem = ::GetOEMCP();
-  pending_.append(bytes);
   size_t whole = 0;
-  while (whole < pending_.size()) {
-    const size_t length = ::IsDBCSLeadByteEx(oem, static_cast<BYTE>(pending_[whole])) ? 2 : 1;
-    if (whole + length > pending_.size()) break;
+  while (whole < bytes.size()) {
+    const size_t length = ::IsDBCSLeadByteEx(oem, static_cast<BYTE>(bytes[whole])) ? 2 : 1;
+    if (whole + length > bytes.size()) break;
     whole += length;
   }
-  std::string text = Recode(std::string_view(pending_).substr(0, whole), oem, kAgentCodePage);
-  pending_.erase(0, whole);
-  return text;
+  return whole;
 }
 
-std::string TCapturedTextDecoder::Finish() {
-  std::string text = pending_.empty() ? std::string() : std::string(pending_.size(), '?');
-  pending_.clear();
-  return text;
+std::string OutputText(std::string_view bytes) {
+  return Recode(bytes, ::GetOEMCP(), kAgentCodePage);
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::process_system

@@ -1,112 +1,32 @@
-// Sockets over Winsock 2. Winsock is started once, at the first call that
-// needs it, and left running for the life of the process. Waits go through
-// select() on non-blocking sockets, so every one of them ends at its bound;
-// a failed connection attempt shows in select's set of exceptions, as
-// Windows reports it.
+// The socket calls of Winsock 2. Winsock is started once, at the first call
+// that needs it, and left running for the life of the process. Waits go
+// through select() on non-blocking sockets; a failed connection attempt shows
+// in select's set of exceptions, as Windows reports it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
 
-#include "platform/Deadline.h"
-#include "platform/Socket.h"
-#include "platform/SocketCommon.h"
+#include "platform/SocketAddressing.h"
+#include "platform/SocketSystem.h"
 #include "platform/win32/Win32Common.h"
 
-namespace korvane::platform {
+namespace korvane::platform::socket_system {
 
-using namespace socket_common;
+using namespace socket_addressing;
 
 namespace {
 
-// Starts Winsock the first time; raises ESocketError when the system has none.
-void EnsureWinsock() {
-  static const int rc = [] {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(2, 2), &data);
-  }();
-  if (rc != 0)
-    throw ESocketError("Initialisation de Winsock impossible : " +
-                       SystemErrorText(static_cast<DWORD>(rc)));
+SOCKET Sock(SocketHandle socket) {
+  return static_cast<SOCKET>(socket);
 }
 
 std::string LastSocketError() {
   return SystemErrorText(static_cast<DWORD>(::WSAGetLastError()));
 }
 
-// Sole owner of one socket.
-class UniqueSocket {
- public:
-  UniqueSocket() = default;
-  explicit UniqueSocket(SOCKET s) : s_(s) {}
-  ~UniqueSocket() { Close(); }
-  UniqueSocket(UniqueSocket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
-  UniqueSocket& operator=(UniqueSocket&& other) noexcept {
-    if (this != &other) {
-      Close();
-      s_ = std::exchange(other.s_, INVALID_SOCKET);
-    }
-    return *this;
-  }
-  UniqueSocket(const UniqueSocket&) = delete;
-  UniqueSocket& operator=(const UniqueSocket&) = delete;
-
-  SOCKET get() const { return s_; }
-  explicit operator bool() const { return s_ != INVALID_SOCKET; }
-  void Close() {
-    if (s_ != INVALID_SOCKET) ::closesocket(std::exchange(s_, INVALID_SOCKET));
-  }
-
- private:
-  SOCKET s_ = INVALID_SOCKET;
-};
-
-enum class Wait { Read, Write, Connect };
-
-// Waits until `s` can be read, written, or its connection attempt ended (set
-// up or failed), at most until `deadline`; false when the time ran out.
-bool WaitUntil(SOCKET s, Wait what, SteadyClock::time_point deadline) {
-  fd_set ready;
-  fd_set failed;
-  FD_ZERO(&ready);
-  FD_ZERO(&failed);
-  FD_SET(s, &ready);
-  FD_SET(s, &failed);
-  const int ms = MillisecondsLeft(deadline);
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  const int n =
-      ::select(0, what == Wait::Read ? &ready : nullptr, what == Wait::Read ? nullptr : &ready,
-               what == Wait::Connect ? &failed : nullptr, &tv);
-  return n != 0;  // on a failure of select, the call that follows reports the fault
-}
-
-std::vector<IpAddress> AddressesOf(const ADDRINFOW* list) {
-  std::vector<IpAddress> out;
-  for (const ADDRINFOW* ai = list; ai != nullptr; ai = ai->ai_next) {
-    IpAddress a;
-    if (ai->ai_family == AF_INET) {
-      const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
-      std::memcpy(a.bytes.data(), &sin->sin_addr, 4);
-    } else if (ai->ai_family == AF_INET6) {
-      const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
-      a.family = IpAddress::Family::IPv6;
-      std::memcpy(a.bytes.data(), &sin6->sin6_addr, 16);
-    } else {
-      continue;
-    }
-    AddOnce(out, a);
-  }
-  return out;
-}
-
-ADDRINFOW HintsFor(AddressWanted wanted, int flags) {
-  ADDRINFOW hints{};
-  hints.ai_family = wanted == AddressWanted::IPv4Only ? AF_INET : AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
-  hints.ai_flags = flags;
-  return hints;
+bool WouldBlock(int err) {
+  return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS;
 }
 
 // A Windows-1252 host name as the wide-character name look-up takes it.
@@ -118,221 +38,107 @@ std::wstring WideName(const std::string& host) {
   return wide;
 }
 
-sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, int& len) {
-  sockaddr_storage ss{};
-  if (a.family == IpAddress::Family::IPv4) {
-    auto* sin = reinterpret_cast<sockaddr_in*>(&ss);
-    sin->sin_family = AF_INET;
-    sin->sin_port = htons(port);
-    std::memcpy(&sin->sin_addr, a.bytes.data(), 4);
-    len = sizeof(sockaddr_in);
-  } else {
-    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    sin6->sin6_family = AF_INET6;
-    sin6->sin6_port = htons(port);
-    std::memcpy(&sin6->sin6_addr, a.bytes.data(), 16);
-    len = sizeof(sockaddr_in6);
-  }
-  return ss;
-}
-
-bool WouldBlock(int err) {
-  return err == WSAEWOULDBLOCK || err == WSAEINPROGRESS;
-}
-
 }  // namespace
 
-std::string IpAddress::ToString() const {
-  char text[INET6_ADDRSTRLEN] = {};
-  const int af = family == Family::IPv4 ? AF_INET : AF_INET6;
-  if (::inet_ntop(af, bytes.data(), text, sizeof text) == nullptr) return std::string();
-  return text;
+bool Start(std::string& error) {
+  static const int rc = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (rc == 0) return true;
+  error = "Initialisation de Winsock impossible : " + SystemErrorText(static_cast<DWORD>(rc));
+  return false;
 }
 
-std::vector<IpAddress> ResolveHost(const std::string& host, int timeoutMs, AddressWanted wanted) {
-  CheckHostName(host);
-  try {
-    EnsureWinsock();
-  } catch (const ESocketError& e) {
-    throw EHostNotFound("Résolution du nom " + host + " impossible : " + e.what());
-  }
+bool LookUp(const std::string& host, AddressWanted wanted, bool numericOnly,
+            std::vector<IpAddress>& found, std::string& failure) {
   const std::wstring name = WideName(host);
+  const int rc = LookUpAddresses<ADDRINFOW>(::GetAddrInfoW, ::FreeAddrInfoW, name.c_str(), wanted,
+                                            numericOnly, found);
+  if (rc != 0) failure = SystemErrorText(static_cast<DWORD>(rc));
+  return rc == 0;
+}
 
-  // An address written as digits needs no name server.
-  ADDRINFOW* list = nullptr;
-  ADDRINFOW hints = HintsFor(wanted, AI_NUMERICHOST);
-  if (::GetAddrInfoW(name.c_str(), nullptr, &hints, &list) == 0) {
-    std::vector<IpAddress> out = AddressesOf(list);
-    ::FreeAddrInfoW(list);
-    if (!out.empty()) return out;
+std::string AddressText(const IpAddress& address) {
+  return NumericText(address);
+}
+
+SocketHandle Open(IpAddress::Family family, std::string& error) {
+  const SOCKET s = ::WSASocketW(SocketFamily(family), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) {
+    error = LastSocketError();
+    return kNoSocket;
   }
-
-  return LookUpWithin(host, timeoutMs, [name, wanted] {
-    LookupAnswer answer;
-    ADDRINFOW* found = nullptr;
-    const ADDRINFOW h = HintsFor(wanted, 0);
-    const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &h, &found);
-    if (rc != 0) {
-      answer.Failure = SystemErrorText(static_cast<DWORD>(rc));
-      return answer;
-    }
-    answer.Found = true;
-    answer.Addresses = AddressesOf(found);
-    ::FreeAddrInfoW(found);
-    return answer;
-  });
-}
-
-struct TcpConnection::Impl {
-  UniqueSocket socket;
-  std::string host;  // for messages: "host:port"
-  LineBuffer received;
-};
-
-TcpConnection::TcpConnection() : impl_(std::make_unique<Impl>()) {}
-TcpConnection::~TcpConnection() = default;
-TcpConnection::TcpConnection(TcpConnection&&) noexcept = default;
-TcpConnection& TcpConnection::operator=(TcpConnection&&) noexcept = default;
-
-bool TcpConnection::IsConnected() const {
-  return impl_ && static_cast<bool>(impl_->socket);
-}
-
-void TcpConnection::Close() {
-  if (!impl_) return;
-  impl_->socket.Close();
-  impl_->received.Clear();
-}
-
-void TcpConnection::Connect(const std::string& host, const std::vector<IpAddress>& addresses,
-                            uint16_t port, int timeoutMs) {
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  Close();
-  impl_->host = Endpoint(host, port);
-  EnsureWinsock();
-  const auto deadline = DeadlineIn(timeoutMs);
-  std::string lastFailure = kNoAddress;
-  bool timedOut = false;
-
-  for (const IpAddress& address : addresses) {
-    if (MillisecondsLeft(deadline) == 0) {
-      timedOut = true;
-      break;
-    }
-    const int af = address.family == IpAddress::Family::IPv4 ? AF_INET : AF_INET6;
-    UniqueSocket s(
-        ::WSASocketW(af, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
-    if (!s) {
-      lastFailure = LastSocketError();
-      continue;
-    }
-    u_long nonBlocking = 1;
-    if (::ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) {
-      lastFailure = LastSocketError();
-      continue;
-    }
-    int len = 0;
-    const sockaddr_storage sa = SocketAddress(address, port, len);
-    int err = 0;
-    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), len) != 0) {
-      err = ::WSAGetLastError();
-      if (WouldBlock(err)) {
-        if (!WaitUntil(s.get(), Wait::Connect, deadline)) {
-          timedOut = true;
-          break;
-        }
-        int errLen = sizeof err;
-        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen) !=
-            0)
-          err = ::WSAGetLastError();
-      }
-    }
-    if (err == 0) {
-      impl_->socket = std::move(s);
-      return;
-    }
-    lastFailure = SystemErrorText(static_cast<DWORD>(err));
+  u_long nonBlocking = 1;
+  if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    error = LastSocketError();
+    ::closesocket(s);
+    return kNoSocket;
   }
-  if (timedOut) throw ConnectTimedOut(impl_->host, timeoutMs);
-  throw ConnectFailed(impl_->host, lastFailure);
+  return static_cast<SocketHandle>(s);
 }
 
-void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
-  if (!IsConnected()) throw NotConnected();
-  const auto deadline = DeadlineIn(timeoutMs);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    const int n = ::send(impl_->socket.get(), bytes.data() + done, chunk, 0);
-    if (n != SOCKET_ERROR) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    const int err = ::WSAGetLastError();
-    if (WouldBlock(err) && WaitUntil(impl_->socket.get(), Wait::Write, deadline)) continue;
-    Close();
-    if (WouldBlock(err)) throw SendBlocked(impl_->host, timeoutMs);
-    throw SendFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
+void Close(SocketHandle socket) {
+  ::closesocket(Sock(socket));
+}
+
+Status Connect(SocketHandle socket, const IpAddress& address, uint16_t port, int& code) {
+  int len = 0;
+  const sockaddr_storage sa = SocketAddress(address, port, len);
+  if (::connect(Sock(socket), reinterpret_cast<const sockaddr*>(&sa), len) == 0)
+    return Status::Done;
+  code = ::WSAGetLastError();
+  return WouldBlock(code) ? Status::WouldBlock : Status::Failed;
+}
+
+int ConnectResult(SocketHandle socket) {
+  int err = 0;
+  int errLen = sizeof err;
+  if (::getsockopt(Sock(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen) != 0)
+    err = ::WSAGetLastError();
+  return err;
+}
+
+bool WaitFor(SocketHandle socket, Wait what, SteadyClock::time_point deadline) {
+  fd_set ready;
+  fd_set failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(Sock(socket), &ready);
+  FD_SET(Sock(socket), &failed);
+  const int ms = MillisecondsLeft(deadline);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  const int n =
+      ::select(0, what == Wait::Read ? &ready : nullptr, what == Wait::Read ? nullptr : &ready,
+               what == Wait::Connect ? &failed : nullptr, &tv);
+  return n != 0;  // on a failure of select, the call that follows reports the fault
+}
+
+Status Send(SocketHandle socket, const char* bytes, size_t size, size_t& sent, int& code) {
+  const int chunk = static_cast<int>(std::min<size_t>(size, 1 << 30));
+  const int n = ::send(Sock(socket), bytes, chunk, 0);
+  if (n != SOCKET_ERROR) {
+    sent = static_cast<size_t>(n);
+    return Status::Done;
   }
+  code = ::WSAGetLastError();
+  return WouldBlock(code) ? Status::WouldBlock : Status::Failed;
 }
 
-std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
-  if (!IsConnected()) throw NotConnected();
-  const auto deadline = DeadlineIn(timeoutMs);
-  for (;;) {
-    std::string line;
-    const LineBuffer::Take taken = impl_->received.TakeLine(maxLength, line);
-    if (taken == LineBuffer::Take::Line) return line;
-    if (taken == LineBuffer::Take::TooLong) {
-      Close();
-      throw LineTooLong(impl_->host, maxLength);
-    }
-    if (!WaitUntil(impl_->socket.get(), Wait::Read, deadline)) {
-      Close();
-      throw ReadTimedOut(impl_->host, timeoutMs);
-    }
-    char chunk[1024];
-    const int n = ::recv(impl_->socket.get(), chunk, sizeof chunk, 0);
-    if (n > 0) {
-      impl_->received.Append(chunk, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) {
-      Close();
-      throw ClosedByPeer(impl_->host);
-    }
-    const int err = ::WSAGetLastError();
-    if (WouldBlock(err) || err == WSAEINTR) continue;
-    Close();
-    throw ReadFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
+Status Receive(SocketHandle socket, char* bytes, size_t size, size_t& received, int& code) {
+  const int n = ::recv(Sock(socket), bytes, static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
+  if (n != SOCKET_ERROR) {
+    received = static_cast<size_t>(n);
+    return Status::Done;
   }
+  code = ::WSAGetLastError();
+  if (code == WSAEINTR) return Status::Retry;
+  return WouldBlock(code) ? Status::WouldBlock : Status::Failed;
 }
 
-std::string TcpConnection::Receive(int timeoutMs, size_t maxBytes) {
-  if (!IsConnected()) throw NotConnected();
-  if (maxBytes == 0) maxBytes = 1;
-  if (!impl_->received.Empty()) return impl_->received.TakeBytes(maxBytes);
-  const auto deadline = DeadlineIn(timeoutMs);
-  std::string bytes(std::min<size_t>(maxBytes, 16384), '\0');
-  for (;;) {
-    if (!WaitUntil(impl_->socket.get(), Wait::Read, deadline)) {
-      Close();
-      throw ReadTimedOut(impl_->host, timeoutMs);
-    }
-    const int n = ::recv(impl_->socket.get(), bytes.data(), static_cast<int>(bytes.size()), 0);
-    if (n > 0) {
-      bytes.resize(static_cast<size_t>(n));
-      return bytes;
-    }
-    if (n == 0) {
-      Close();
-      return {};
-    }
-    const int err = ::WSAGetLastError();
-    if (WouldBlock(err) || err == WSAEINTR) continue;
-    Close();
-    throw ReadFailed(impl_->host, SystemErrorText(static_cast<DWORD>(err)));
-  }
+std::string ErrorText(int code) {
+  return SystemErrorText(static_cast<DWORD>(code));
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::socket_system
