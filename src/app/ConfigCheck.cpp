@@ -108,15 +108,16 @@ void CheckGroup(TFileReport& report, pugi::xml_node group) {
       "runstop");
 }
 
-void CheckTest(TFileReport& report, pugi::xml_node group, pugi::xml_node test, TCheckState& state) {
+// What selects the check and how often it runs, as the test step reads them.
+void CheckTypeAndInterval(TFileReport& report, pugi::xml_node test) {
   report.Reading(test, [&] { static_cast<void>(RequiredAttribute(test, "Description")); });
-  if (test.attribute("type"))
+  if (const pugi::xml_attribute type = test.attribute("type"))
     report.Reading(
         test,
         [&] {
-          const int32_t type = StrToInt(test.attribute("type").value());
-          if (FindCheck(type) == nullptr)
-            report.At(test, "Type de test inconnu de cette version: " + std::to_string(type));
+          if (FindCheck(StrToInt(type.value())) == nullptr)
+            report.At(test, "Type de test inconnu de cette version: " +
+                                std::to_string(StrToInt(type.value())));
         },
         "type");
   else
@@ -129,6 +130,10 @@ void CheckTest(TFileReport& report, pugi::xml_node group, pugi::xml_node test, T
           report.At(test, "runeach doit valoir au moins 1: " + Quoted(runEach));
       },
       "runeach");
+}
+
+// The test's schedule, as the scheduling rules read it.
+void CheckSchedule(TFileReport& report, pugi::xml_node group, pugi::xml_node test) {
   // A setting of the test, else its group's: a group's bad value is said at
   // each test it fails.
   const auto inherited = [&](const char* name, const char* def) {
@@ -149,9 +154,13 @@ void CheckTest(TFileReport& report, pugi::xml_node group, pugi::xml_node test, T
   TDateTime until;
   if (!wait.empty() && !TryStrToDateTime(wait, until))
     report.At(test, "Date illisible dans WaitUntil: " + Quoted(wait) + " (le test n'attend pas)");
+}
+
+void CheckTest(TFileReport& report, pugi::xml_node group, pugi::xml_node test, TCheckState& state) {
+  CheckTypeAndInterval(report, test);
+  CheckSchedule(report, group, test);
   CheckLimit(report, test, "LimitYellow");
   CheckLimit(report, test, "LimitRed");
-
   if (const pugi::xml_attribute produced = test.attribute("ResultatPourValidation"))
     state.produced.insert(UpperCase(produced.value()));
   if (const pugi::xml_node validation = test.child("CheckTestValidation"))
