@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
@@ -109,8 +110,11 @@ void TApplicationLogger::ReportLoadFailure(const std::string& message) {
   if (message == reportedLoadFailure_) return;  // the same fault at every tick: once
   reportedLoadFailure_ = message;
   std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(message).c_str());
-  if (auto source = platform::RegisterEventSource(ApplicationTitle()))
-    source->Report(platform::EventType::Error, message);
+  // The event log is the last place left to tell: its own refusal goes
+  // nowhere.
+  std::unique_ptr<platform::IEventSource> source;
+  if (platform::RegisterEventSource(ApplicationTitle(), source).Ok())
+    (void)source->Report(platform::EventType::Error, message);
 }
 
 void TApplicationLogger::ReportLoggerFailure(TLogger* logger, const std::string& message) {

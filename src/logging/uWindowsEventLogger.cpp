@@ -9,7 +9,10 @@ TWindowsEventLogger::TWindowsEventLogger(uint8_t niveauMax, int32_t logSpecifiqu
                                          std::string formatDateTime, bool insertNiveauLog)
     : TLogger(niveauMax, logSpecifique, Params, insertTime, std::move(formatDateTime),
               insertNiveauLog),
-      EventSource(platform::RegisterEventSource(ApplicationTitle())) {}
+      EventSource() {
+  // A refusal leaves EventSource null: see the header.
+  (void)platform::RegisterEventSource(ApplicationTitle(), EventSource);
+}
 
 TWindowsEventLogger::~TWindowsEventLogger() = default;
 
@@ -18,7 +21,8 @@ void TWindowsEventLogger::WriteLine(const std::string& Line) {
   const platform::EventType type = LastLevel <= ErrorLevel     ? platform::EventType::Error
                                    : LastLevel <= WarningLevel ? platform::EventType::Warning
                                                                : platform::EventType::Information;
-  EventSource->Report(type, Line);
+  // Dropped when the system does not take it: see the header.
+  (void)EventSource->Report(type, Line);
 }
 
 }  // namespace korvane

@@ -14,7 +14,11 @@ namespace korvane {
 class TWindowsEventLogger : public TLogger {
  public:
   // Params are ignored. The source is named after the application title; a
-  // refused registration leaves a logger that reports nothing.
+  // refused registration leaves a logger that reports nothing. Neither that
+  // refusal nor an event the system does not take is reported anywhere: the
+  // event log is where the agent tells what nowhere else could, and a station
+  // without one (no syslog daemon) would otherwise see a complaint on standard
+  // error from every run that names this logger.
   TWindowsEventLogger(uint8_t NiveauMax, int32_t LogSpecifique, const TStringList& Params,
                       bool InsertTime, std::string FormatDateTime, bool InsertNiveauLog);
   ~TWindowsEventLogger() override;

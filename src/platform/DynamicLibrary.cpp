@@ -7,53 +7,46 @@
 
 namespace korvane::platform {
 
-DynamicLibrary::DynamicLibrary(const std::string& nameOrPath) {
+Outcome DynamicLibrary::Open(const std::string& nameOrPath) {
+  (void)Close();  // what the object held; how it went changes nothing here
   // The system would read the shorter name before a NUL: another library.
-  if (nameOrPath.find('\0') != std::string::npos) {
-    error_ = "nom de bibliothèque invalide (octet nul)";
-    return;
-  }
+  if (nameOrPath.find('\0') != std::string::npos)
+    return Outcome::Failure("nom de bibliothèque invalide (octet nul)");
   // A relative path is completed with the current folder, which whoever starts
   // the agent chooses: only a name alone or a full path is taken.
   if (nameOrPath.find_first_of("/\\") != std::string::npos &&
-      !library_system::IsFullPath(nameOrPath)) {
-    error_ = nameOrPath + ": chemin relatif refusé (un nom seul ou un chemin complet)";
-    return;
-  }
-  handle_ = library_system::Open(nameOrPath, error_);
+      !library_system::IsFullPath(nameOrPath))
+    return Outcome::Failure(nameOrPath +
+                            ": chemin relatif refusé (un nom seul ou un chemin complet)");
+  return library_system::Open(nameOrPath, handle_);
 }
 
 DynamicLibrary::~DynamicLibrary() {
-  Close();
+  (void)Close();  // nobody is left to tell
 }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();
     handle_ = std::exchange(other.handle_, nullptr);
-    error_ = std::move(other.error_);
   }
   return *this;
 }
 
-void* DynamicLibrary::Symbol(const std::string& name) {
-  if (handle_ == nullptr) {
-    if (error_.empty()) error_ = "aucune bibliothèque ouverte";
-    return nullptr;
-  }
-  if (name.find('\0') != std::string::npos) {
-    error_ = "nom de symbole invalide (octet nul)";
-    return nullptr;
-  }
-  return library_system::Find(handle_, name, error_);
+Outcome DynamicLibrary::Symbol(const std::string& name, void*& address) {
+  address = nullptr;
+  if (handle_ == nullptr) return Outcome::Failure("aucune bibliothèque ouverte");
+  if (name.find('\0') != std::string::npos)
+    return Outcome::Failure("nom de symbole invalide (octet nul)");
+  return library_system::Find(handle_, name, address);
 }
 
-void DynamicLibrary::Close() {
-  if (handle_ == nullptr) return;
-  (void)library_system::Close(std::exchange(handle_, nullptr), error_);
+Outcome DynamicLibrary::Close() {
+  if (handle_ == nullptr) return Outcome();
+  return library_system::Close(std::exchange(handle_, nullptr));
 }
 
 std::string ExecutableFolder() {
@@ -62,11 +55,11 @@ std::string ExecutableFolder() {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-DynamicLibrary OpenFromFolders(const std::vector<std::string>& fileNames,
-                               const std::vector<std::string>& folders, std::string& error,
-                               std::string& opened) {
-  std::string firstFailure;
-  std::string loaderReason;  // the system loader's, when it was asked by name
+Outcome OpenFromFolders(const std::vector<std::string>& fileNames,
+                        const std::vector<std::string>& folders, DynamicLibrary& library,
+                        std::string& opened) {
+  Outcome firstFailure;
+  Outcome loaderFailure;  // the system loader's, when it was asked by name
   std::string looked;
   for (const std::string& folder : folders) {
     looked += (looked.empty() ? "" : ", ") + (folder.empty() ? "bibliothèques du système" : folder);
@@ -75,23 +68,18 @@ DynamicLibrary OpenFromFolders(const std::vector<std::string>& fileNames,
       // A file that is not there says nothing worth keeping; one that is there
       // and fails (another system's, damaged, missing a part) does.
       if (!folder.empty() && !FileExists(path)) continue;
-      DynamicLibrary library(path);
-      if (library.IsOpen()) {
-        error.clear();
+      Outcome tried = library.Open(path);
+      if (tried.Ok()) {
         opened = path;
-        return library;
+        return tried;
       }
-      std::string& reason = folder.empty() ? loaderReason : firstFailure;
-      if (reason.empty()) reason = library.Error();
+      Outcome& kept = folder.empty() ? loaderFailure : firstFailure;
+      if (kept.Ok()) kept = std::move(tried);
     }
   }
-  if (!firstFailure.empty())
-    error = firstFailure;
-  else if (!loaderReason.empty())
-    error = loaderReason;
-  else
-    error = "absente de : " + looked;
-  return DynamicLibrary();
+  if (!firstFailure.Ok()) return firstFailure;
+  if (!loaderFailure.Ok()) return loaderFailure;
+  return Outcome::Failure("absente de : " + looked);
 }
 
 }  // namespace korvane::platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Outcome.h"
+
 // Marks the one entry a module of ours exports to the program that loads it.
 #if defined(_WIN32)
 #define KORVANE_MODULE_ENTRY extern "C" __declspec(dllexport)
@@ -16,49 +18,47 @@
 namespace korvane::platform {
 
 // One opened library, closed when the object goes. Names and paths are the
-// agent's Windows-1252 text; Error() is too.
+// agent's Windows-1252 text. Opening, finding a symbol and closing answer with
+// an Outcome (Outcome.h): its reason names what failed ("symbole absent: f:
+// ..." on Windows) and is what the agent's messages show after their own
+// words; the system's code is GetLastError() on Windows and 0 here, where the
+// loader gives only a text.
 class DynamicLibrary {
  public:
   DynamicLibrary() = default;  // holds nothing
-  // Opens a library by its file name alone or by a full path; a relative path
-  // (which the current folder would complete) is refused. A name alone is
-  // looked for in the system's own folders of libraries (on Windows: the
-  // executable's folder and the system folder), never in the current folder
-  // or along the PATH; what a library itself needs is looked for beside it
-  // first. Every symbol it needs is bound at once, so a missing one fails here
-  // rather than in the middle of a run. On failure IsOpen() is false and
-  // Error() tells why.
-  explicit DynamicLibrary(const std::string& nameOrPath);
   ~DynamicLibrary();
   DynamicLibrary(DynamicLibrary&& other) noexcept;
   DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
+  // Opens a library by its file name alone or by a full path, closing what
+  // the object held; a relative path (which the current folder would
+  // complete) is refused. A name alone is looked for in the system's own
+  // folders of libraries (on Windows: the executable's folder and the system
+  // folder), never in the current folder or along the PATH; what a library
+  // itself needs is looked for beside it first. Every symbol it needs is bound
+  // at once, so a missing one fails here rather than in the middle of a run.
+  // On failure IsOpen() is false.
+  Outcome Open(const std::string& nameOrPath);
   [[nodiscard]] bool IsOpen() const { return handle_ != nullptr; }
-  // The address of an exported symbol; nullptr, with Error() set, when the
-  // library has none of that name or is not open.
-  [[nodiscard]] void* Symbol(const std::string& name);
-  // An exported function of the given type (for example int(int)).
+  // The address of an exported symbol in `address`; a failure, with
+  // `address` null, when the library has none of that name or is not open.
+  Outcome Symbol(const std::string& name, void*& address);
+  // Binds `slot`, a pointer to a function (for example int(*)(int)), to the
+  // exported function `name`; a failure, with `slot` null, when there is none.
   template <typename F>
-  [[nodiscard]] F* Function(const std::string& name) {
-    return reinterpret_cast<F*>(Symbol(name));
+  Outcome Bind(F*& slot, const std::string& name) {
+    void* address = nullptr;
+    Outcome found = Symbol(name, address);
+    slot = reinterpret_cast<F*>(address);
+    return found;
   }
-  // Binds `slot`, a pointer to a function, to the exported function `name`;
-  // false, with Error() telling why, when the library has none of that name.
-  template <typename F>
-  [[nodiscard]] bool Bind(F*& slot, const std::string& name) {
-    slot = reinterpret_cast<F*>(Symbol(name));
-    return slot != nullptr;
-  }
-  // The system's reason for the last failure of this object, empty if none.
-  const std::string& Error() const { return error_; }
   // Closes the library now; nothing of it may be used afterwards.
-  void Close();
+  Outcome Close();
 
  private:
   void* handle_ = nullptr;
-  std::string error_;
 };
 
 // The file name of a loadable module of the agent on this system: the base
@@ -83,14 +83,14 @@ std::string SystemLibraryFolder();
 // An optional library, taken from known folders only: each folder of
 // `folders` in turn (full paths ending with their separator; an empty one
 // stands for SystemLibraryFolder() where that is empty: the system's loader,
-// by name), each with every name of `fileNames`. The first that opens is
-// returned. Otherwise the library returned is not open and `error` tells
-// why: the reason of the first file that was there but could not be opened,
-// else that none was found in those folders. `opened` receives what was
-// opened (the folder and the name). Neither the current folder nor the PATH is
+// by name), each with every name of `fileNames`. The first that opens is put
+// in `library` and `opened` receives what was opened (the folder and the
+// name). Otherwise `library` is left not open and the failure tells why: the
+// reason of the first file that was there but could not be opened, else that
+// none was found in those folders. Neither the current folder nor the PATH is
 // ever looked in.
-[[nodiscard]] DynamicLibrary OpenFromFolders(const std::vector<std::string>& fileNames,
-                                             const std::vector<std::string>& folders,
-                                             std::string& error, std::string& opened);
+Outcome OpenFromFolders(const std::vector<std::string>& fileNames,
+                        const std::vector<std::string>& folders, DynamicLibrary& library,
+                        std::string& opened);
 
 }  // namespace korvane::platform

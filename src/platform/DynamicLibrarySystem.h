@@ -4,16 +4,20 @@
 
 #include <string>
 
+#include "platform/Outcome.h"
+
 namespace korvane::platform::library_system {
 
 // True for a path that depends on neither the current folder nor the current
 // drive ("/lib/x.so"; "C:\x.dll", "\\server\share\x.dll").
 bool IsFullPath(const std::string& path);
-// Opens a library; nullptr with `error` set when it cannot be used.
-void* Open(const std::string& nameOrPath, std::string& error);
-// The address of a symbol; nullptr with `error` set when there is none.
-void* Find(void* handle, const std::string& name, std::string& error);
-// Closes a library; false with `error` set when the system refused.
-bool Close(void* handle, std::string& error);
+// Opens a library into `handle`; a failure, with `handle` null, when it
+// cannot be used.
+Outcome Open(const std::string& nameOrPath, void*& handle);
+// The address of a symbol into `address`; a failure, with `address` null, when
+// there is none.
+Outcome Find(void* handle, const std::string& name, void*& address);
+// Closes a library; a failure when the system refused.
+Outcome Close(void* handle);
 
 }  // namespace korvane::platform::library_system

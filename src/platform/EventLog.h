@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Outcome.h"
+
 namespace korvane::platform {
 
 enum class EventType { Error, Warning, Information };
@@ -12,13 +14,15 @@ enum class EventType { Error, Warning, Information };
 class IEventSource {
  public:
   virtual ~IEventSource() = default;
-  // Reports one event; a failure is silent (the event log is the last resort
-  // for diagnostics, so there is nowhere left to report it).
-  virtual void Report(EventType type, const std::string& text) = 0;
+  // Reports one event; a failure when the system did not take it (the
+  // caller, for whom the event log is often the last resort, decides whether
+  // anybody is left to tell).
+  virtual Outcome Report(EventType type, const std::string& text) = 0;
 };
 
 // Registers the program as a source of events under `sourceName`
-// (Windows-1252); null when the system refuses.
-std::unique_ptr<IEventSource> RegisterEventSource(const std::string& sourceName);
+// (Windows-1252) into `source`; a failure, with `source` null, when the system
+// refuses.
+Outcome RegisterEventSource(const std::string& sourceName, std::unique_ptr<IEventSource>& source);
 
 }  // namespace korvane::platform

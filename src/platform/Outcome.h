@@ -8,7 +8,10 @@
 // - An exception is raised instead where the agent's messages word the failure
 //   as one, with its kind in the error line (EInOutError when WriteFile,
 //   WriteNewFile or AppendFile cannot write; the network layer's ESocketError
-//   kinds), and for a programming error.
+//   kinds), and for a programming error. TRegistry is that case throughout:
+//   a key or value that is not there is a plain false or empty answer, and
+//   any refusal of the registry is an ERegistryException, a kind the messages
+//   show.
 // - The reason is Windows-1252 text that can be shown as it is: the system's
 //   own text for the failure, or a sentence of the platform layer when the
 //   layer itself refused (a path holding a NUL byte). A caller that joins it to

@@ -15,7 +15,7 @@ TEST(DynamicLibraryTest, SystemLibraryFileNameCarriesTheMajorVersion) {
   EXPECT_EQ(SystemLibraryFileName("fbclient", "2"), "libfbclient.so.2");
   EXPECT_EQ(SystemLibraryFileName("c", "6"), "libc.so.6");
   // The loader finds a library by that name (the C library is always there).
-  EXPECT_TRUE(DynamicLibrary(SystemLibraryFileName("c", "6")).IsOpen());
+  EXPECT_TRUE(DynamicLibrary().Open(SystemLibraryFileName("c", "6")).Ok());
 }
 
 }  // namespace

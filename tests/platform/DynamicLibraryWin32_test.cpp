@@ -26,7 +26,7 @@ TEST(DynamicLibraryWin32, ModuleFileNameIsTheDllForm) {
 // A DLL's name carries no interface version.
 TEST(DynamicLibraryWin32, SystemLibraryFileNameIsTheDllName) {
   EXPECT_EQ(SystemLibraryFileName("fbclient", "2"), "fbclient.dll");
-  EXPECT_TRUE(DynamicLibrary(SystemLibraryFileName("kernel32", "")).IsOpen());
+  EXPECT_TRUE(DynamicLibrary().Open(SystemLibraryFileName("kernel32", "")).Ok());
 }
 
 // The loader reads "\" only; a path written with "/" (as a configuration may
@@ -37,24 +37,36 @@ TEST(DynamicLibraryWin32, PathsWithForwardSlashesLoad) {
   std::string path = std::string(system) + "\\msvcrt.dll";
   for (char& c : path)
     if (c == '\\') c = '/';
-  DynamicLibrary lib(path);
-  ASSERT_TRUE(lib.IsOpen()) << path << ": " << lib.Error();
-  EXPECT_NE(lib.Symbol("cos"), nullptr) << lib.Error();
+  DynamicLibrary lib;
+  const Outcome opened = lib.Open(path);
+  ASSERT_TRUE(opened.Ok()) << path << ": " << opened.Reason();
+  double (*cosine)(double) = nullptr;
+  EXPECT_TRUE(lib.Bind(cosine, "cos").Ok());
+  EXPECT_NE(cosine, nullptr);
 }
 
-// The reason names what failed, then gives the system's own text for it.
+// The reason names what failed, then gives the system's own text for it; the
+// system's code comes with it.
 TEST(DynamicLibraryWin32, ReasonsNameTheLibraryOrSymbolAndGiveTheSystemsText) {
-  DynamicLibrary missing("no_such_library_here.dll");
+  DynamicLibrary missing;
+  const Outcome notOpened = missing.Open("no_such_library_here.dll");
   ASSERT_FALSE(missing.IsOpen());
-  EXPECT_EQ(missing.Error().rfind("no_such_library_here.dll: ", 0), 0u) << missing.Error();
-  EXPECT_GT(missing.Error().size(), std::string("no_such_library_here.dll: ").size());
+  EXPECT_EQ(notOpened.Reason().rfind("no_such_library_here.dll: ", 0), 0u) << notOpened.Reason();
+  EXPECT_GT(notOpened.Reason().size(), std::string("no_such_library_here.dll: ").size());
+  EXPECT_EQ(notOpened.SystemCode(), static_cast<long>(ERROR_MOD_NOT_FOUND));
 
-  DynamicLibrary lib("msvcrt.dll");
-  ASSERT_TRUE(lib.IsOpen()) << lib.Error();
-  EXPECT_EQ(lib.Symbol("no_such_function_here"), nullptr);
-  EXPECT_EQ(lib.Error().rfind("symbole absent: no_such_function_here: ", 0), 0u) << lib.Error();
+  DynamicLibrary lib;
+  const Outcome opened = lib.Open("msvcrt.dll");
+  ASSERT_TRUE(opened.Ok()) << opened.Reason();
+  void* address = nullptr;
+  const Outcome absent = lib.Symbol("no_such_function_here", address);
+  EXPECT_EQ(address, nullptr);
+  EXPECT_EQ(absent.Reason().rfind("symbole absent: no_such_function_here: ", 0), 0u)
+      << absent.Reason();
+  EXPECT_EQ(absent.SystemCode(), static_cast<long>(ERROR_PROC_NOT_FOUND));
   // A symbol name cut at a NUL would be another symbol.
-  EXPECT_EQ(lib.Symbol(std::string("cos") + std::string(1, '\0') + "x"), nullptr);
+  EXPECT_FALSE(lib.Symbol(std::string("cos") + std::string(1, '\0') + "x", address).Ok());
+  EXPECT_EQ(address, nullptr);
 }
 
 // Copies of the trace library planted where the test says, the current folder
@@ -104,7 +116,7 @@ TEST_F(PlantedLibraries, NeitherTheCurrentFolderNorThePathIsLookedIn) {
                                 elsewhere.path() + ";" + (systemPath != nullptr ? systemPath : ""));
   struct Case {
     const char* Name;
-    const char* Reason;  // a part of Error()
+    const char* Reason;  // a part of the failure's reason
   };
   const Case cases[] = {
       {"korvane_planted.dll", "korvane_planted.dll: "},
@@ -114,13 +126,15 @@ TEST_F(PlantedLibraries, NeitherTheCurrentFolderNorThePathIsLookedIn) {
       {"sub/korvane_planted.dll", "chemin relatif refusé"},
   };
   for (const Case& c : cases) {
-    DynamicLibrary lib(c.Name);
+    DynamicLibrary lib;
+    const Outcome opened = lib.Open(c.Name);
     EXPECT_FALSE(lib.IsOpen()) << c.Name;
-    EXPECT_NE(lib.Error().find(c.Reason), std::string::npos) << c.Name << ": " << lib.Error();
+    EXPECT_NE(opened.Reason().find(c.Reason), std::string::npos)
+        << c.Name << ": " << opened.Reason();
   }
   EXPECT_EQ(Loaded(), std::vector<std::string>{});
   // The same copy, named by its full path, is a library like any other.
-  EXPECT_TRUE(DynamicLibrary(cwd.file("korvane_planted.dll")).IsOpen());
+  EXPECT_TRUE(DynamicLibrary().Open(cwd.file("korvane_planted.dll")).Ok());
   EXPECT_EQ(Loaded(), std::vector<std::string>{cwd.file("korvane_planted.dll")});
 }
 
@@ -131,12 +145,13 @@ TEST_F(PlantedLibraries, TheFirstKnownFolderThatHoldsTheLibraryGivesIt) {
   Plant(cwd.path(), "korvane_a.dll");
   Plant(second.path(), "korvane_b.dll");
   Plant(third.path(), "korvane_a.dll");
-  std::string error = "previous", opened;
-  DynamicLibrary lib = OpenFromFolders(
+  std::string opened;
+  DynamicLibrary lib;
+  const Outcome found = OpenFromFolders(
       {"korvane_a.dll", "korvane_b.dll"},
-      {first.path() + "\\", second.path() + "\\", third.path() + "\\"}, error, opened);
-  ASSERT_TRUE(lib.IsOpen()) << error;
-  EXPECT_EQ(error, "");
+      {first.path() + "\\", second.path() + "\\", third.path() + "\\"}, lib, opened);
+  ASSERT_TRUE(found.Ok()) << found.Reason();
+  EXPECT_TRUE(lib.IsOpen());
   EXPECT_EQ(opened, second.file("korvane_b.dll"));
   EXPECT_EQ(Loaded(), std::vector<std::string>{second.file("korvane_b.dll")});
 }
@@ -146,9 +161,11 @@ TEST(DynamicLibraryWin32, SystemLibraryFolderIsTheSystemFolder) {
   char system[MAX_PATH] = {};
   ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
   EXPECT_EQ(SystemLibraryFolder(), std::string(system) + "\\");
-  std::string error, opened;
-  EXPECT_TRUE(OpenFromFolders({"kernel32.dll"}, {SystemLibraryFolder()}, error, opened).IsOpen())
-      << error;
+  std::string opened;
+  DynamicLibrary lib;
+  const Outcome found = OpenFromFolders({"kernel32.dll"}, {SystemLibraryFolder()}, lib, opened);
+  EXPECT_TRUE(found.Ok()) << found.Reason();
+  EXPECT_TRUE(lib.IsOpen());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,14 @@ TEST(EventLogWin32, EventsOfEachTypeReachTheApplicationLog) {
       {"\xE9v\xE9nement " + run, {EventType::Information, EVENTLOG_INFORMATION_TYPE}},
   };
   {
-    const auto source = RegisterEventSource(kSource);
+    std::unique_ptr<IEventSource> source;
+    const Outcome registered = RegisterEventSource(kSource, source);
+    ASSERT_TRUE(registered.Ok()) << registered.Reason();
     ASSERT_NE(source, nullptr);
-    for (const auto& [text, type] : events) source->Report(type.first, text);
+    for (const auto& [text, type] : events) {
+      const Outcome reported = source->Report(type.first, text);
+      EXPECT_TRUE(reported.Ok()) << text << ": " << reported.Reason();
+    }
   }  // the source is deregistered here
 
   const std::vector<Record> records = NewestRecords(200);

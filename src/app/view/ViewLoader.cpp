@@ -35,10 +35,12 @@ std::optional<int> RunInWindow(TFormKorvane& form, TStartupShell& shell,
     return std::nullopt;
   }
   const std::string path = ApplicationExeDir() + file;
-  platform::DynamicLibrary module(path);
-  TViewEntry* entry = module.IsOpen() ? module.Function<TViewEntry>(kViewEntryName) : nullptr;
-  if (entry == nullptr) {
-    ReportNoWindow(module.Error());
+  platform::DynamicLibrary module;
+  TViewEntry* entry = nullptr;
+  platform::Outcome loaded = module.Open(path);
+  if (loaded.Ok()) loaded = module.Bind(entry, kViewEntryName);
+  if (!loaded.Ok()) {
+    ReportNoWindow(loaded.Reason());
     return std::nullopt;
   }
   // The module is closed on return: the window has put back every hook of the

@@ -44,16 +44,18 @@ TLoadedClient& Client() {
   static TLoadedClient client = [] {
     TLoadedClient c;
     const std::string fileName = platform::SystemLibraryFileName("fbclient", "2");
-    std::string reason, name;
-    c.library = platform::OpenFromFolders({fileName}, FbClientFolders(), reason, name);
-    if (!c.library.IsOpen()) {
-      c.error = "Bibliothèque cliente Firebird introuvable (" + fileName + ") : " + reason;
+    std::string name;
+    const platform::Outcome opened =
+        platform::OpenFromFolders({fileName}, FbClientFolders(), c.library, name);
+    if (!opened.Ok()) {
+      c.error = "Bibliothèque cliente Firebird introuvable (" + fileName + ") : " + opened.Reason();
       return c;
     }
     TFbClientApi& a = c.api;
     // Every function is bound; the first that is missing says why.
     const auto Bind = [&c](auto& slot, const char* name) {
-      if (!c.library.Bind(slot, name) && c.error.empty()) c.error = c.library.Error();
+      const platform::Outcome bound = c.library.Bind(slot, name);
+      if (!bound.Ok() && c.error.empty()) c.error = bound.Reason();
     };
     Bind(a.attach_database, "isc_attach_database");
     Bind(a.detach_database, "isc_detach_database");

@@ -23,27 +23,27 @@ bool IsFullPath(const std::string& path) {
   return !path.empty() && path[0] == '/';
 }
 
-void* Open(const std::string& nameOrPath, std::string& error) {
+// dlopen and its kin give a text and no code: the failures carry 0.
+Outcome Open(const std::string& nameOrPath, void*& handle) {
   ::dlerror();
   // RTLD_NOW: a symbol the library lacks fails the load, not a later call.
   // RTLD_LOCAL: what one library brings does not serve another by accident.
-  void* handle = ::dlopen(Win1252ToUtf8(nameOrPath).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) error = LastError("dlopen a échoué");
-  return handle;
+  handle = ::dlopen(Win1252ToUtf8(nameOrPath).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return Outcome::Failure(LastError("dlopen a échoué"));
+  return Outcome();
 }
 
-void* Find(void* handle, const std::string& name, std::string& error) {
+Outcome Find(void* handle, const std::string& name, void*& address) {
   // A symbol may legitimately be null: only dlerror tells a failure apart.
   ::dlerror();
-  void* address = ::dlsym(handle, name.c_str());
-  if (address == nullptr) error = LastError("symbole absent: " + name);
-  return address;
+  address = ::dlsym(handle, name.c_str());
+  if (address == nullptr) return Outcome::Failure(LastError("symbole absent: " + name));
+  return Outcome();
 }
 
-bool Close(void* handle, std::string& error) {
-  if (::dlclose(handle) == 0) return true;
-  error = LastError("dlclose a échoué");
-  return false;
+Outcome Close(void* handle) {
+  if (::dlclose(handle) == 0) return Outcome();
+  return Outcome::Failure(LastError("dlclose a échoué"));
 }
 
 }  // namespace library_system

@@ -7,12 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/Win1252.h"
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
+#include "platform/posix/ErrnoText.h"
 
 namespace korvane::platform {
 namespace {
@@ -52,18 +54,24 @@ class SyslogSource : public IEventSource {
   SyslogSource(int fd, std::string ident) : fd_(fd), ident_(std::move(ident)) {}
   ~SyslogSource() override { ::close(fd_); }
 
-  void Report(EventType type, const std::string& text) override {
+  Outcome Report(EventType type, const std::string& text) override {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const std::string& path = Target();
-    if (path.size() >= sizeof addr.sun_path) return;
+    if (path.size() >= sizeof addr.sun_path)
+      return Outcome::Failure(Utf8ToWin1252(path) + ": chemin de socket trop long");
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     const std::string packet = "<" + std::to_string(kFacilityUser | Severity(type)) + ">" +
                                Stamp() + " " + ident_ + "[" + std::to_string(::getpid()) +
                                "]: " + Win1252ToUtf8(text);
-    // Dropped rather than waited for when the daemon's queue is full.
-    ::sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-             reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    // Dropped rather than waited for when the daemon's queue is full (a
+    // failure then, like a socket nobody listens on).
+    if (::sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&addr), sizeof addr) < 0) {
+      const int err = errno;
+      return Outcome::Failure(ErrnoText(err), err);
+    }
+    return Outcome();
   }
 
  private:
@@ -73,10 +81,15 @@ class SyslogSource : public IEventSource {
 
 }  // namespace
 
-std::unique_ptr<IEventSource> RegisterEventSource(const std::string& sourceName) {
+Outcome RegisterEventSource(const std::string& sourceName, std::unique_ptr<IEventSource>& source) {
+  source.reset();
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  return std::make_unique<SyslogSource>(fd, Win1252ToUtf8(sourceName));
+  if (fd < 0) {
+    const int err = errno;
+    return Outcome::Failure(ErrnoText(err), err);
+  }
+  source = std::make_unique<SyslogSource>(fd, Win1252ToUtf8(sourceName));
+  return Outcome();
 }
 
 void SetEventLogTarget(const std::string& socketPath) {

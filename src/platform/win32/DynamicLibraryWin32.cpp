@@ -8,9 +8,10 @@ namespace korvane::platform {
 
 namespace {
 
-// The reason of the last failure, naming what failed.
-std::string LastError(const std::string& what) {
-  return what + ": " + SystemErrorText(::GetLastError());
+// The last failure, its reason naming what failed.
+Outcome LastError(const std::string& what) {
+  const DWORD code = ::GetLastError();
+  return Outcome::Failure(what + ": " + SystemErrorText(code), static_cast<long>(code));
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ bool IsFullPath(const std::string& path) {
   return drive || (path.size() >= 2 && separator(path[0]) && separator(path[1]));
 }
 
-void* Open(const std::string& nameOrPath, std::string& error) {
+Outcome Open(const std::string& nameOrPath, void*& handle) {
   // The system's loader reads "\" only.
   std::string native = nameOrPath;
   for (char& c : native)
@@ -39,23 +40,22 @@ void* Open(const std::string& nameOrPath, std::string& error) {
   // all bound when it loads, so a missing one fails here.
   DWORD previousMode = 0;
   const bool quiet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != FALSE;
-  HMODULE handle = ::LoadLibraryExA(native.c_str(), nullptr, where);
-  if (handle == nullptr) error = LastError(nameOrPath);
+  handle = ::LoadLibraryExA(native.c_str(), nullptr, where);
+  // Read before SetThreadErrorMode, which may set the last error again.
+  const Outcome loaded = handle != nullptr ? Outcome() : LastError(nameOrPath);
   if (quiet) ::SetThreadErrorMode(previousMode, nullptr);
-  return handle;
+  return loaded;
 }
 
-void* Find(void* handle, const std::string& name, std::string& error) {
-  void* address =
-      reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name.c_str()));
-  if (address == nullptr) error = LastError("symbole absent: " + name);
-  return address;
+Outcome Find(void* handle, const std::string& name, void*& address) {
+  address = reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name.c_str()));
+  if (address == nullptr) return LastError("symbole absent: " + name);
+  return Outcome();
 }
 
-bool Close(void* handle, std::string& error) {
-  if (::FreeLibrary(static_cast<HMODULE>(handle))) return true;
-  error = LastError("FreeLibrary");
-  return false;
+Outcome Close(void* handle) {
+  if (::FreeLibrary(static_cast<HMODULE>(handle))) return Outcome();
+  return LastError("FreeLibrary");
 }
 
 }  // namespace library_system

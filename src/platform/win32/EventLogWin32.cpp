@@ -5,9 +5,15 @@
 #undef RegisterEventSource
 
 #include "platform/EventLog.h"
+#include "platform/win32/Win32Common.h"
 
 namespace korvane::platform {
 namespace {
+
+Outcome LastFailure() {
+  const DWORD code = ::GetLastError();
+  return Outcome::Failure(SystemErrorText(code), static_cast<long>(code));
+}
 
 WORD EventTypeOf(EventType type) {
   switch (type) {
@@ -28,11 +34,12 @@ class WindowsEventSource : public IEventSource {
   WindowsEventSource(const WindowsEventSource&) = delete;
   WindowsEventSource& operator=(const WindowsEventSource&) = delete;
 
-  void Report(EventType type, const std::string& text) override {
+  Outcome Report(EventType type, const std::string& text) override {
     const char* strings[] = {text.c_str()};
-    // Category 0, event identifier 0, no user, no raw data; a failure is
-    // ignored, as the interface says.
-    ::ReportEventA(handle_, EventTypeOf(type), 0, 0, nullptr, 1, 0, strings, nullptr);
+    // Category 0, event identifier 0, no user, no raw data.
+    if (!::ReportEventA(handle_, EventTypeOf(type), 0, 0, nullptr, 1, 0, strings, nullptr))
+      return LastFailure();
+    return Outcome();
   }
 
  private:
@@ -41,10 +48,12 @@ class WindowsEventSource : public IEventSource {
 
 }  // namespace
 
-std::unique_ptr<IEventSource> RegisterEventSource(const std::string& sourceName) {
+Outcome RegisterEventSource(const std::string& sourceName, std::unique_ptr<IEventSource>& source) {
+  source.reset();
   HANDLE handle = ::RegisterEventSourceA(nullptr, sourceName.c_str());
-  if (handle == nullptr) return nullptr;
-  return std::make_unique<WindowsEventSource>(handle);
+  if (handle == nullptr) return LastFailure();
+  source = std::make_unique<WindowsEventSource>(handle);
+  return Outcome();
 }
 
 }  // namespace korvane::platform

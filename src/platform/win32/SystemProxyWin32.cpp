@@ -37,15 +37,18 @@ struct WinHttpApi {
 const WinHttpApi* WinHttp() {
   static const WinHttpApi* const api = []() -> const WinHttpApi* {
     auto* a = new WinHttpApi;
-    std::string error, opened;
-    a->library = OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, error, opened);
-    if (!a->library.IsOpen()) return nullptr;
-    const bool bound = a->library.Bind(a->GetIEProxyConfigForCurrentUser,
-                                       "WinHttpGetIEProxyConfigForCurrentUser") &&
-                       a->library.Bind(a->Open, "WinHttpOpen") &&
-                       a->library.Bind(a->SetTimeouts, "WinHttpSetTimeouts") &&
-                       a->library.Bind(a->GetProxyForUrl, "WinHttpGetProxyForUrl") &&
-                       a->library.Bind(a->CloseHandle, "WinHttpCloseHandle");
+    // Without WinHTTP there is no system proxy to follow: the reasons go no
+    // further than the null answer.
+    std::string opened;
+    if (!OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, a->library, opened).Ok())
+      return nullptr;
+    const bool bound =
+        a->library.Bind(a->GetIEProxyConfigForCurrentUser, "WinHttpGetIEProxyConfigForCurrentUser")
+            .Ok() &&
+        a->library.Bind(a->Open, "WinHttpOpen").Ok() &&
+        a->library.Bind(a->SetTimeouts, "WinHttpSetTimeouts").Ok() &&
+        a->library.Bind(a->GetProxyForUrl, "WinHttpGetProxyForUrl").Ok() &&
+        a->library.Bind(a->CloseHandle, "WinHttpCloseHandle").Ok();
     return bound ? a : nullptr;
   }();
   return api;
@@ -158,11 +161,11 @@ bool FromScript(const WinHttpApi& api, const std::string& url, const GlobalText&
 // this call alone: without a script nothing of WinHTTP (nor the script engine
 // it brings) stays in the process once the call is over.
 bool ReadSettings(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
-  std::string error, opened;
-  DynamicLibrary library = OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, error, opened);
+  std::string opened;
+  DynamicLibrary library;
   decltype(&::WinHttpGetIEProxyConfigForCurrentUser) read = nullptr;
-  return library.IsOpen() && library.Bind(read, "WinHttpGetIEProxyConfigForCurrentUser") &&
-         read(&config);
+  return OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, library, opened).Ok() &&
+         library.Bind(read, "WinHttpGetIEProxyConfigForCurrentUser").Ok() && read(&config);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ bool HasTag(const std::string& record, int tag) {
 class DatabaseChecksFakeServer : public CheckFixture {
  protected:
   void SetUp() override {
-    if (!platform::DynamicLibrary(platform::SystemLibraryFileName("fbclient", "2")).IsOpen())
+    if (!platform::DynamicLibrary().Open(platform::SystemLibraryFileName("fbclient", "2")).Ok())
       GTEST_SKIP() << "no Firebird client library here";
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
     SetApplicationExeName(exeDir.file("Korvane"));

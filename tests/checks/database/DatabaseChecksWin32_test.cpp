@@ -19,7 +19,7 @@ namespace {
 class DatabaseChecksWithoutClient : public CheckFixture {
  protected:
   void SetUp() override {
-    if (platform::DynamicLibrary("fbclient.dll").IsOpen())
+    if (platform::DynamicLibrary().Open("fbclient.dll").Ok())
       GTEST_SKIP() << "this station has fbclient.dll";
     SetApplicationExeName(exeDir.file("Korvane.exe"));
     WriteText(exeDir.file("Database.ini"), "DatabaseName=srv:C:\\data\\base.fdb\r\n");
