@@ -9,19 +9,12 @@
 #include "base/Win1252.h"
 #include "checks/database/FirebirdParams.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/OptionalLibrary.h"
 #include "platform/Registry.h"
 
 namespace korvane {
 
 namespace {
-
-struct TLoadedClient {
-  platform::DynamicLibrary library;
-  TFbClientApi api{};
-  std::string error;  // why the library could not be used; empty when loaded
-};
-
-bool g_loaded = false;  // set by the one load, read without causing one
 
 // The folder of the Firebird server installed on the station, as its installer
 // registers it (with its trailing separator); empty when there is none.
@@ -38,56 +31,49 @@ std::string RegisteredServerFolder() {
   }
 }
 
+// Every function the agent calls.
+void BindFbClient(platform::TBindTable& bind, TFbClientApi& a) {
+  bind(a.attach_database, "isc_attach_database");
+  bind(a.detach_database, "isc_detach_database");
+  bind(a.start_multiple, "isc_start_multiple");
+  bind(a.commit_transaction, "isc_commit_transaction");
+  bind(a.rollback_transaction, "isc_rollback_transaction");
+  bind(a.transaction_info, "isc_transaction_info");
+  bind(a.database_info, "isc_database_info");
+  bind(a.dsql_allocate_statement, "isc_dsql_allocate_statement");
+  bind(a.dsql_prepare, "isc_dsql_prepare");
+  bind(a.dsql_describe, "isc_dsql_describe");
+  bind(a.dsql_execute, "isc_dsql_execute");
+  bind(a.dsql_fetch, "isc_dsql_fetch");
+  bind(a.dsql_free_statement, "isc_dsql_free_statement");
+  bind(a.dsql_execute_immediate, "isc_dsql_execute_immediate");
+  bind(a.service_attach, "isc_service_attach");
+  bind(a.service_detach, "isc_service_detach");
+  bind(a.service_start, "isc_service_start");
+  bind(a.service_query, "isc_service_query");
+  bind(a.interpret, "fb_interpret");
+  bind(a.vax_integer, "isc_vax_integer");
+  bind(a.dsql_execute2, "isc_dsql_execute2");
+  bind(a.dsql_sql_info, "isc_dsql_sql_info");
+  bind(a.open_blob2, "isc_open_blob2");
+  bind(a.get_segment, "isc_get_segment");
+  bind(a.close_blob, "isc_close_blob");
+  bind(a.cancel_blob, "isc_cancel_blob");
+}
+
+const std::string& FbClientFileName() {
+  static const std::string name = platform::SystemLibraryFileName("fbclient", "2");
+  return name;
+}
+
 // Loaded once for the life of the process: the library keeps its own state
 // (connections, the client's plug-ins) that must outlive every handle.
-TLoadedClient& Client() {
-  static TLoadedClient client = [] {
-    TLoadedClient c;
-    const std::string fileName = platform::SystemLibraryFileName("fbclient", "2");
-    std::string name;
-    const platform::Outcome opened =
-        platform::OpenFromFolders({fileName}, FbClientFolders(), c.library, name);
-    if (!opened.Ok()) {
-      c.error = "Bibliothèque cliente Firebird introuvable (" + fileName + ") : " + opened.Reason();
-      return c;
-    }
-    TFbClientApi& a = c.api;
-    // Every function is bound; the first that is missing says why.
-    const auto Bind = [&c](auto& slot, const char* name) {
-      const platform::Outcome bound = c.library.Bind(slot, name);
-      if (!bound.Ok() && c.error.empty()) c.error = bound.Reason();
-    };
-    Bind(a.attach_database, "isc_attach_database");
-    Bind(a.detach_database, "isc_detach_database");
-    Bind(a.start_multiple, "isc_start_multiple");
-    Bind(a.commit_transaction, "isc_commit_transaction");
-    Bind(a.rollback_transaction, "isc_rollback_transaction");
-    Bind(a.transaction_info, "isc_transaction_info");
-    Bind(a.database_info, "isc_database_info");
-    Bind(a.dsql_allocate_statement, "isc_dsql_allocate_statement");
-    Bind(a.dsql_prepare, "isc_dsql_prepare");
-    Bind(a.dsql_describe, "isc_dsql_describe");
-    Bind(a.dsql_execute, "isc_dsql_execute");
-    Bind(a.dsql_fetch, "isc_dsql_fetch");
-    Bind(a.dsql_free_statement, "isc_dsql_free_statement");
-    Bind(a.dsql_execute_immediate, "isc_dsql_execute_immediate");
-    Bind(a.service_attach, "isc_service_attach");
-    Bind(a.service_detach, "isc_service_detach");
-    Bind(a.service_start, "isc_service_start");
-    Bind(a.service_query, "isc_service_query");
-    Bind(a.interpret, "fb_interpret");
-    Bind(a.vax_integer, "isc_vax_integer");
-    Bind(a.dsql_execute2, "isc_dsql_execute2");
-    Bind(a.dsql_sql_info, "isc_dsql_sql_info");
-    Bind(a.open_blob2, "isc_open_blob2");
-    Bind(a.get_segment, "isc_get_segment");
-    Bind(a.close_blob, "isc_close_blob");
-    Bind(a.cancel_blob, "isc_cancel_blob");
-    if (!c.error.empty())
-      c.error = "Bibliothèque cliente Firebird inutilisable (" + name + ") : " + c.error;
-    g_loaded = c.error.empty();
-    return c;
-  }();
+platform::TOptionalLibrary<TFbClientApi>& Client() {
+  static platform::TOptionalLibrary<TFbClientApi> client(
+      [] {
+        return platform::TLibraryPlaces{{FbClientFileName()}, FbClientFolders()};
+      },
+      BindFbClient);
   return client;
 }
 
@@ -105,13 +91,20 @@ std::vector<std::string> FbClientFolders() {
 }
 
 const TFbClientApi& FbClient() {
-  TLoadedClient& c = Client();
-  if (!c.error.empty()) throw EFirebirdError(c.error, 0);
-  return c.api;
+  auto& client = Client();
+  const platform::Outcome& loaded = client.Load();
+  if (loaded.Ok()) return client.Functions();
+  if (client.Opened().empty())
+    throw EFirebirdError("Bibliothèque cliente Firebird introuvable (" + FbClientFileName() +
+                             ") : " + loaded.Reason(),
+                         0);
+  throw EFirebirdError(
+      "Bibliothèque cliente Firebird inutilisable (" + client.Opened() + ") : " + loaded.Reason(),
+      0);
 }
 
 bool FbClientLoaded() {
-  return g_loaded;
+  return Client().Loaded();
 }
 
 std::string HideTexts(std::string text, const std::vector<std::string>& hidden) {

@@ -17,6 +17,7 @@
 
 #include "platform/Deadline.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/OptionalLibrary.h"
 #include "platform/SystemProxy.h"
 #include "platform/win32/Win32Common.h"
 
@@ -24,7 +25,6 @@ namespace korvane::platform {
 namespace {
 
 struct WinHttpApi {
-  DynamicLibrary library;
   decltype(&::WinHttpGetIEProxyConfigForCurrentUser) GetIEProxyConfigForCurrentUser = nullptr;
   decltype(&::WinHttpOpen) Open = nullptr;
   decltype(&::WinHttpSetTimeouts) SetTimeouts = nullptr;
@@ -32,26 +32,24 @@ struct WinHttpApi {
   decltype(&::WinHttpCloseHandle) CloseHandle = nullptr;
 };
 
+void BindWinHttp(TBindTable& bind, WinHttpApi& a) {
+  bind(a.GetIEProxyConfigForCurrentUser, "WinHttpGetIEProxyConfigForCurrentUser");
+  bind(a.Open, "WinHttpOpen");
+  bind(a.SetTimeouts, "WinHttpSetTimeouts");
+  bind(a.GetProxyForUrl, "WinHttpGetProxyForUrl");
+  bind(a.CloseHandle, "WinHttpCloseHandle");
+}
+
+TLibraryPlaces WinHttpPlaces() {
+  return TLibraryPlaces{{"winhttp.dll"}, {SystemLibraryFolder()}};
+}
+
 // Never freed: a resolution that its caller stopped waiting for may still be
-// running in a thread of its own when the process ends.
+// running in a thread of its own when the process ends. Without WinHTTP there
+// is no system proxy to follow: the reasons go no further than the null answer.
 const WinHttpApi* WinHttp() {
-  static const WinHttpApi* const api = []() -> const WinHttpApi* {
-    auto* a = new WinHttpApi;
-    // Without WinHTTP there is no system proxy to follow: the reasons go no
-    // further than the null answer.
-    std::string opened;
-    if (!OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, a->library, opened).Ok())
-      return nullptr;
-    const bool bound =
-        a->library.Bind(a->GetIEProxyConfigForCurrentUser, "WinHttpGetIEProxyConfigForCurrentUser")
-            .Ok() &&
-        a->library.Bind(a->Open, "WinHttpOpen").Ok() &&
-        a->library.Bind(a->SetTimeouts, "WinHttpSetTimeouts").Ok() &&
-        a->library.Bind(a->GetProxyForUrl, "WinHttpGetProxyForUrl").Ok() &&
-        a->library.Bind(a->CloseHandle, "WinHttpCloseHandle").Ok();
-    return bound ? a : nullptr;
-  }();
-  return api;
+  static auto* const library = new TOptionalLibrary<WinHttpApi>(WinHttpPlaces, BindWinHttp);
+  return library->Load().Ok() ? &library->Functions() : nullptr;
 }
 
 // A text that WinHTTP allocated for its caller, freed with GlobalFree.
@@ -157,15 +155,23 @@ bool FromScript(const WinHttpApi& api, const std::string& url, const GlobalText&
   return job->found;
 }
 
+struct SettingsReader {
+  decltype(&::WinHttpGetIEProxyConfigForCurrentUser) Read = nullptr;
+};
+
+void BindSettingsReader(TBindTable& bind, SettingsReader& r) {
+  bind(r.Read, "WinHttpGetIEProxyConfigForCurrentUser");
+}
+
 // The settings as WinHTTP reads them, through a loading of the library for
 // this call alone: without a script nothing of WinHTTP (nor the script engine
 // it brings) stays in the process once the call is over.
 bool ReadSettings(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
   std::string opened;
   DynamicLibrary library;
-  decltype(&::WinHttpGetIEProxyConfigForCurrentUser) read = nullptr;
-  return OpenFromFolders({"winhttp.dll"}, {SystemLibraryFolder()}, library, opened).Ok() &&
-         library.Bind(read, "WinHttpGetIEProxyConfigForCurrentUser").Ok() && read(&config);
+  SettingsReader reader;
+  return LoadLibraryApi(WinHttpPlaces(), library, opened, reader, BindSettingsReader).Ok() &&
+         reader.Read(&config);
 }
 
 }  // namespace
