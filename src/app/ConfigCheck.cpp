@@ -262,22 +262,17 @@ void CheckSettingsFile(TFileReport& report) {
     return;
   }
   const TIniFile ini(report.File());
-  const auto reading = [&report](const TRead& read) {
-    try {
-      read();
-    } catch (const std::exception& e) {
-      report.At(TTextPlace(), e.what());
-    }
-  };
-  reading([&] {
+  // Problems of the whole file are said at its start.
+  const pugi::xml_node wholeFile;
+  report.Reading(wholeFile, [&] {
     for (const char* key : {"host", "dir", "webproxy"})
       static_cast<void>(ini.ReadString("Config", key, ""));
   });
-  reading([&] {
+  report.Reading(wholeFile, [&] {
     TCheckRun run;  // the families' settings, read as start-up reads them
     ReadCheckSettings(run, ini);
   });
-  reading([&] {
+  report.Reading(wholeFile, [&] {
     TDeliverySettings delivery = ReadDeliverySettings(ini);
     for (const std::string& refusal : CheckResultMailAddresses(delivery).Refusals) {
       const char* key =
@@ -285,11 +280,6 @@ void CheckSettingsFile(TFileReport& report) {
       report.At(KeyPlace(bytes, key), refusal);
     }
   });
-}
-
-bool EndsWithText(const std::string& name, std::string_view suffix) {
-  return name.size() >= suffix.size() &&
-         SameText(std::string_view(name).substr(name.size() - suffix.size()), suffix);
 }
 
 bool IsPlaceholder(const std::string& path) {
@@ -337,7 +327,7 @@ std::vector<TConfigProblem> CheckConfigFiles(const std::vector<std::string>& fil
   TCheckState state;
   for (const std::string& file : files) {
     TFileReport report(file, problems);
-    if (EndsWithText(file, ".ini"))
+    if (EndsText(file, ".ini"))
       CheckSettingsFile(report);
     else if (SameText(ExtractFileName(file), "AppLogger.xml"))
       CheckLoggerFile(report);

@@ -106,6 +106,10 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EndsText(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && SameText(text.substr(text.size() - end.size()), end);
+}
+
 bool IsAscii(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;

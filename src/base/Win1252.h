@@ -15,7 +15,8 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // ASCII-only upper case, as used where only the letters a to z count.
 std::string UpperCaseAscii(std::string_view text);
-bool SameText(std::string_view a, std::string_view b);  // equal without regard to case
+bool SameText(std::string_view a, std::string_view b);       // equal without regard to case
+bool EndsText(std::string_view text, std::string_view end);  // ends so, without regard to case
 
 // True when every byte is below 0x80: such a text reads the same in Windows-1252
 // and UTF-8, so it needs no conversion at the edges.

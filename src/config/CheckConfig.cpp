@@ -8,23 +8,14 @@
 #include "config/RunState.h"
 
 namespace korvane {
-namespace {
-
-// Names compare without regard to case where the status files are read (Windows).
-bool EndsWithTemporarySuffix(std::string_view name) {
-  const std::string_view suffix = kStatusTemporarySuffix;
-  return name.size() >= suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix);
-}
-
-}  // namespace
-
 void CheckStatusFileName(const std::string& name) {
   const bool bad = name.empty() || name == "." || name == ".." ||
                    name.find_first_of("/\\") != std::string::npos || HasControlCharacter(name);
   if (bad)
     throw EInOutError("Nom de fichier de statut refusé (il sortirait du répertoire externe): \"" +
                       PeerText(name) + "\"");
-  if (EndsWithTemporarySuffix(name))
+  // Names compare without regard to case where the status files are read (Windows).
+  if (EndsText(name, kStatusTemporarySuffix))
     throw EInOutError(
         "Nom de fichier de statut refusé (.tmp est réservé au fichier temporaire): \"" +
         PeerText(name) + "\"");
