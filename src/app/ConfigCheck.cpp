@@ -108,6 +108,20 @@ void CheckGroup(TFileReport& report, pugi::xml_node group) {
       "runstop");
 }
 
+// What the type's check reads from the test, said where it is read: at the
+// element, or at the test when the element is missing.
+void CheckElements(TFileReport& report, pugi::xml_node test, const CheckEntry& check) {
+  for (const TElementRule& rule : check.Elements) {
+    const pugi::xml_node element = test.child(rule.Element);
+    // A missing element's message names it; a number's says only the text.
+    const char* setting = rule.Kind == TElementRule::TKind::Required ? nullptr
+                          : rule.Attribute != nullptr                ? rule.Attribute
+                                                                     : rule.Element;
+    report.Reading(
+        element ? element : test, [&] { ReadElement(test, rule); }, setting);
+  }
+}
+
 // What selects the check and how often it runs, as the test step reads them.
 void CheckTypeAndInterval(TFileReport& report, pugi::xml_node test) {
   report.Reading(test, [&] { static_cast<void>(RequiredAttribute(test, "Description")); });
@@ -115,9 +129,12 @@ void CheckTypeAndInterval(TFileReport& report, pugi::xml_node test) {
     report.Reading(
         test,
         [&] {
-          if (FindCheck(StrToInt(type.value())) == nullptr)
+          const CheckEntry* check = FindCheck(StrToInt(type.value()));
+          if (check == nullptr)
             report.At(test, "Type de test inconnu de cette version: " +
                                 std::to_string(StrToInt(type.value())));
+          else
+            CheckElements(report, test, *check);
         },
         "type");
   else

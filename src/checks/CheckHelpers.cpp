@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/Convert.h"
 #include "base/Exceptions.h"
+#include "checks/CheckFamily.h"
 #include "checks/CheckRun.h"
 
 namespace korvane {
@@ -66,6 +68,27 @@ std::string RequiredChildText(pugi::xml_node test, const char* name) {
     throw EXMLDocError("Elément " + std::string(name) + " absent ou vide dans le test " +
                        test.attribute("Description").value());
   return text;
+}
+
+void ReadElement(pugi::xml_node test, const TElementRule& rule) {
+  using TKind = TElementRule::TKind;
+  const pugi::xml_node element = test.child(rule.Element);
+  const std::string text = element.text().get();
+  switch (rule.Kind) {
+    case TKind::Required:
+      static_cast<void>(RequiredChildText(test, rule.Element));
+      break;
+    case TKind::Integer:
+      static_cast<void>(StrToInt(text));
+      break;
+    case TKind::OptionalInteger:
+      if (!text.empty()) static_cast<void>(StrToInt(text));
+      break;
+    case TKind::IntegerAttribute:
+      if (const pugi::xml_attribute a = element.attribute(rule.Attribute))
+        static_cast<void>(StrToInt(a.value()));
+      break;
+  }
 }
 
 std::string LimitsSuffix(const TCheckRun& run) {

@@ -54,7 +54,7 @@ const BadFileCase kBadFiles[] = {
      {"f.xml:2:14: Document XML incorrect (attribut en double: x)"}},
     {"RequiredAttributes",
      "<K>\n"
-     "  <OutputFile><Test type=\"10\"/></OutputFile>\n"
+     "  <OutputFile><Test type=\"40\"/></OutputFile>\n"
      "  <Holidays><Jour date=\"2024-12-25\"/></Holidays>\n"
      "  <ResultFileViaEmail SMTPPORT=\"25\"/>\n"
      "  <ResultFileViaEmail SMTPSERVER=\"relais\"/>\n"
@@ -67,8 +67,8 @@ const BadFileCase kBadFiles[] = {
     {"TimesDatesAndDayRanges",
      "<K>\n"
      "  <OutputFile name=\"o\" runstart=\"25:00\" rundays=\"1\">\n"
-     "    <Test Description=\"t\" type=\"10\" runat=\"7h\" WaitUntil=\"demain\"/>\n"
-     "    <Test Description=\"u\" type=\"10\" runstart=\"aa\" runstop=\"06:00\" rundays=\"1-5\"/>\n"
+     "    <Test Description=\"t\" type=\"40\" runat=\"7h\" WaitUntil=\"demain\"/>\n"
+     "    <Test Description=\"u\" type=\"40\" runstart=\"aa\" runstop=\"06:00\" rundays=\"1-5\"/>\n"
      "  </OutputFile>\n"
      "  <Holidays><Jour date=\"2024-12-5\" name=\"x\"/></Holidays>\n"
      "</K>\n",
@@ -82,8 +82,8 @@ const BadFileCase kBadFiles[] = {
      "<K><validation>\n"
      "  <Test Description=\"a\" type=\"99\"/>\n"
      "  <Test Description=\"b\" type=\"1O\" runeach=\"0\"/>\n"
-     "  <Test Description=\"c\" type=\"10\" runeach=\"-3\"><LimitYellow>dix</LimitYellow>"
-     "<LimitRed>5</LimitRed></Test>\n"
+     "  <Test Description=\"c\" type=\"20\" runeach=\"-3\"><LimitYellow>dix</LimitYellow>"
+     "<LimitRed>5</LimitRed><Path>C:\\x\\*</Path></Test>\n"
      "</validation></K>\n",
      {"f.xml:2:3: Type de test inconnu de cette version: 99",
       "f.xml:3:3: type: '1O' n'est pas une valeur entière correcte",
@@ -91,6 +91,23 @@ const BadFileCase kBadFiles[] = {
       "f.xml:4:3: runeach doit valoir au moins 1: \"-3\"",
       "f.xml:4:48: LimitYellow n'est pas un nombre entier: \"dix\" (les deux seuils valent alors "
       "0)"}},
+    {"ElementsTheChecksRead",
+     "<K><validation>\n"
+     "  <Test Description=\"vide\" type=\"10\"><Path/></Test>\n"
+     "  <Test Description=\"âge\" type=\"10\"><Path MaxMinutesOlderThanNow=\"1h\">C:\\*</Path>"
+     "</Test>\n"
+     "  <Test Description=\"date\" type=\"15\"><Filename>C:\\f</Filename></Test>\n"
+     "  <Test Description=\"courrier\" type=\"30\"><PopSvr>h</PopSvr><PopUser>u</PopUser>"
+     "</Test>\n"
+     "  <Test Description=\"ping\" type=\"50\"><Pingip>h</Pingip><timeout>vite</timeout>"
+     "<LimitClear></LimitClear></Test>\n"
+     "  <Test Description=\"base\" type=\"40\"/>\n"
+     "</validation></K>\n",
+     {"f.xml:2:38: Elément Path absent ou vide dans le test vide",
+      "f.xml:3:37: MaxMinutesOlderThanNow: '1h' n'est pas une valeur entière correcte",
+      "f.xml:4:3: FileNotFoundIsError: '' n'est pas une valeur entière correcte",
+      "f.xml:5:3: Elément PopPass absent ou vide dans le test courrier",
+      "f.xml:6:56: timeout: 'vite' n'est pas une valeur entière correcte"}},
     {"StatusFileNamesThatAreRefused",
      "<K>\n"
      "  <OutputFile name=\"../evil\"/>\n"
@@ -104,9 +121,9 @@ const BadFileCase kBadFiles[] = {
       "f.xml:4:3: Nom de fichier de statut refusé (il sortirait du répertoire externe): \"\""}},
     {"PreTestThatNoTestProduces",
      "<K>\n"
-     "  <validation><Test Description=\"p\" type=\"10\" ResultatPourValidation=\"Partage\"/>"
-     "</validation>\n"
-     "  <OutputFile name=\"o\"><Test Description=\"t\" type=\"10\">\n"
+     "  <validation><Test Description=\"p\" type=\"51\" ResultatPourValidation=\"Partage\">"
+     "<Pingip>h</Pingip></Test></validation>\n"
+     "  <OutputFile name=\"o\"><Test Description=\"t\" type=\"51\"><Pingip>h</Pingip>\n"
      "    <CheckTestValidation>PARTAGE,absent</CheckTestValidation>\n"
      "  </Test></OutputFile>\n"
      "</K>\n",
@@ -132,11 +149,11 @@ TEST_F(ConfigCheck, TheDemoConfigurationIsClean) {
 TEST_F(ConfigCheck, APreTestMayComeFromAnEarlierFile) {
   const std::string shared =
       Write("all_clients.xml",
-            "<K><validation><Test Description=\"p\" type=\"10\" ResultatPourValidation=\"RESEAU\"/>"
+            "<K><validation><Test Description=\"p\" type=\"40\" ResultatPourValidation=\"RESEAU\"/>"
             "</validation></K>");
   const std::string station =
       Write("POSTE1.xml",
-            "<K><OutputFile name=\"o\"><Test Description=\"t\" type=\"10\">"
+            "<K><OutputFile name=\"o\"><Test Description=\"t\" type=\"40\">"
             "<CheckTestValidation>reseau</CheckTestValidation></Test></OutputFile></K>");
   EXPECT_EQ(Lines({shared, station}), std::vector<std::string>());
   EXPECT_EQ(Lines({station}).size(), 1u);

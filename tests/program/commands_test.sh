@@ -42,6 +42,7 @@ status=0
 out="$("$station/korvane" --check-config)" || status=$?
 [ "$status" -eq 1 ] || fail "the broken station's check ended with status $status"
 expected="$station/DEMO-STATION.xml:2:3: Nom de fichier de statut refusé (il sortirait du répertoire externe): \"../x\"
+$station/DEMO-STATION.xml:3:5: Elément Path absent ou vide dans le test t
 $station/DEMO-STATION.xml:3:5: runeach doit valoir au moins 1: \"0\""
 [ "$out" = "$expected" ] || fail "the broken station's check printed:
 $out

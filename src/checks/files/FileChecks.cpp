@@ -152,11 +152,22 @@ void fCheck_File_Date_Time(TCheckRun& run, pugi::xml_node test, const std::strin
 }
 
 TCheckFamily FileFamily() {
+  using TKind = TElementRule::TKind;
+  const TElementRule path{"Path", TKind::Required};
   return {{
-      {10, {"TOTAL FILE(S)", fCheck_Nb_Files_Folder}},
-      {15, {"FILE DATE TIME DELAY", fCheck_File_Date_Time}},
-      {20, {"FILE(S) SIZE", fCheck_File_Size}},
-  }};
+              {10,
+               {"TOTAL FILE(S)",
+                fCheck_Nb_Files_Folder,
+                {path,
+                 {"Path", TKind::IntegerAttribute, "MaxMinutesOlderThanNow"},
+                 {"Path", TKind::IntegerAttribute, "MinMinutesOlderThanNow"}}}},
+              {15,
+               {"FILE DATE TIME DELAY",
+                fCheck_File_Date_Time,
+                {{"Filename", TKind::Required}, {"FileNotFoundIsError", TKind::Integer}}}},
+              {20, {"FILE(S) SIZE", fCheck_File_Size, {path}}},
+          },
+          {}};
 }
 
 }  // namespace korvane

@@ -87,9 +87,16 @@ void fCheck_Email_Count(TCheckRun& run, pugi::xml_node test, const std::string& 
 }
 
 TCheckFamily MailFamily() {
+  using TKind = TElementRule::TKind;
   return {{
-      {30, {"TOTAL EMAIL COUNT", fCheck_Email_Count}},
-  }};
+              {30,
+               {"TOTAL EMAIL COUNT",
+                fCheck_Email_Count,
+                {{"PopSvr", TKind::Required},
+                 {"PopUser", TKind::Required},
+                 {"PopPass", TKind::Required}}}},
+          },
+          {}};
 }
 
 }  // namespace korvane

@@ -86,10 +86,15 @@ void fCheck_Ping(TCheckRun& run, pugi::xml_node test, const std::string& TestLab
 }
 
 TCheckFamily PingFamily() {
+  using TKind = TElementRule::TKind;
+  const std::vector<TElementRule> read = {{"Pingip", TKind::Required},
+                                          {"LimitClear", TKind::OptionalInteger},
+                                          {"timeout", TKind::OptionalInteger}};
   return {{
-      {50, {"Command PING", fCheck_Ping}},
-      {51, {"Command PING", fCheck_Ping}},
-  }};
+              {50, {"Command PING", fCheck_Ping, read}},
+              {51, {"Command PING", fCheck_Ping, read}},
+          },
+          {}};
 }
 
 }  // namespace korvane
