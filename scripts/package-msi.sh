@@ -78,7 +78,9 @@ rm -f "$msi" "$debug_zip"
 # - the same version is an upgrade too (Upgrade attributes 1 + 512: migrate
 #   features, include the maximum). The Upgrade table's key holds the
 #   attributes, so the row is replaced.
-upgrade_code="$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "UpgradeCode" { print $2 }')"
+# msiinfo writes its rows with CR LF.
+table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+upgrade_code="$(table Property | awk -F'\t' '$1 == "UpgradeCode" { print $2 }')"
 [ -n "$upgrade_code" ] || die "the package has no UpgradeCode"
 sql() { msibuild "$msi" -q "$1" || die "msibuild failed: $1"; }
 sql "UPDATE \`Component\` SET \`Attributes\` = 400 WHERE \`Component\` = 'Settings'"
@@ -88,11 +90,11 @@ sql "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
 sql "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) VALUES ('${upgrade_code}', '${product_version}', 513, 'WIX_UPGRADE_DETECTED')"
 
 # Read back: a table wixl named otherwise would have let an UPDATE change nothing.
-row() { msiinfo export "$msi" "$1" | awk -F'\t' -v key="$2" -v col="$3" '$1 == key { print $col }'; }
+row() { table "$1" | awk -F'\t' -v key="$2" -v col="$3" '$1 == key { print $col }'; }
 [ "$(row Component Settings 4)" = 400 ] && [ "$(row Component LoggerSettings 4)" = 400 ] ||
   die "the settings' components are not permanent and never overwritten"
 [ "$(row Shortcut StartMenuKorvane 5)" = "[#korvane.exe]" ] || die "the shortcut is still advertised"
-msiinfo export "$msi" Upgrade | grep -qP "^\Q${upgrade_code}\E\t\t\Q${product_version}\E\t\t513\t\tWIX_UPGRADE_DETECTED\r?$" ||
+table Upgrade | grep -qxF "$(printf '%s\t\t%s\t\t513\t\tWIX_UPGRADE_DETECTED' "$upgrade_code" "$product_version")" ||
   die "the same-version upgrade row is missing"
 
 # --- The debug information, beside the package ---------------------------------------
