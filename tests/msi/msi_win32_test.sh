@@ -48,10 +48,10 @@ first="$work/packages/korvane-${version}-x64.msi"
 higher="$work/packages/korvane-${higher_version}-x64.msi"
 rebuild="$work/packages/korvane-${higher_version}.9-x64.msi"
 [ -f "$first" ] && [ -f "$higher" ] && [ -f "$rebuild" ] || fail "packages missing: $(ls "$work/packages")"
-for file in korvane.exe.debug korvane_view.dll.debug; do
-  unzip -l "$work/packages/korvane-${version}-x64-debug.zip" | grep -q " ${file}$" ||
-    fail "$file is not in the debug zip"
-done
+# Listed first: grep -q ending the pipe early would fail unzip (pipefail).
+debug_files="$(unzip -Z1 "$work/packages/korvane-${version}-x64-debug.zip")"
+[ "$debug_files" = "$(printf 'korvane.exe.debug\nkorvane_view.dll.debug')" ] ||
+  fail "the debug zip holds: $debug_files"
 # The files as the packages hold them, to compare the installed ones with
 # (stripping stamps the time into the program: each package's differs).
 msiextract -C "$work/first" "$first" >/dev/null
@@ -59,11 +59,11 @@ msiextract -C "$work/higher" "$higher" >/dev/null
 msiextract -C "$work/rebuild" "$rebuild" >/dev/null
 contents="$work/first/Korvane"
 [ -f "$contents/korvane.exe" ] || fail "no korvane.exe in the package: $(find "$work/first")"
-x86_64-w64-mingw32-objdump -h "$contents/korvane.exe" | grep -q '\.debug_info' &&
-  fail "the packaged korvane.exe is not stripped"
-x86_64-w64-mingw32-objdump -h "$contents/korvane.exe" | grep -q '\.gnu_debuglink' ||
-  fail "the packaged korvane.exe has no debug link"
-x86_64-w64-mingw32-objdump -h "$build_dir/korvane.exe" | grep -q '\.debug_info' ||
+sections() { x86_64-w64-mingw32-objdump -h "$1" | awk '{ print $2 }'; }
+packaged="$(sections "$contents/korvane.exe")"
+grep -qx '\.debug_info' <<<"$packaged" && fail "the packaged korvane.exe is not stripped"
+grep -qx '\.gnu_debuglink' <<<"$packaged" || fail "the packaged korvane.exe has no debug link"
+grep -qx '\.debug_info' <<<"$(sections "$build_dir/korvane.exe")" ||
   fail "the build's own korvane.exe lost its debug information"
 
 # --- The station -------------------------------------------------------------
@@ -104,13 +104,19 @@ cmp -s "$installed/korvane.ini" "$root/packaging/samples/korvane.ini" || fail "k
 cmp -s "$installed/AppLogger.xml" "$root/packaging/samples/AppLogger.xml" || fail "AppLogger.xml is not the sample"
 [ -d "$installed/Log" ] || fail "no Log folder: $(ls "$installed")"
 run_value='    Korvane    REG_SZ    "C:\Program Files\Korvane\korvane.exe"'
-reg_query "$run_key" /v Korvane | grep -qxF "$run_value" ||
+grep -qxF "$run_value" <<<"$(reg_query "$run_key" /v Korvane)" ||
   fail "no start at logon: $(reg_query "$run_key")"
 # Wine puts the shortcut of a per-machine package in the installing user's
 # menu, Windows in every user's: either is taken, once.
 [ "$(shortcuts | wc -l)" -eq 1 ] || fail "not one shortcut: $(shortcuts)"
 LC_ALL=C grep -qaF 'C:\Program Files\Korvane\korvane.exe' "$(shortcuts)" ||
   fail "the shortcut does not start the installed korvane.exe"
+# Not advertised: Windows starts an advertised shortcut through Windows
+# Installer, which first reinstalls whatever of the feature is missing (a
+# korvane.ini the administrator deleted). Wine makes both kinds alike: the
+# package's table tells.
+shortcut_target="$(msiinfo export "$first" Shortcut | tr -d '\r' | awk -F'\t' '$1 == "StartMenuKorvane" { print $5 }')"
+[ "$shortcut_target" = '[#korvane.exe]' ] || fail "the shortcut's target is \"$shortcut_target\", not the file"
 [ "$(entries)" = "$first_version Korvane 0x1" ] || fail "programs entry: \"$(entries)\""
 
 # --- The installed program, --once ---------------------------------------------
@@ -150,7 +156,7 @@ for file in "${kept[@]}"; do
   cmp -s "$installed/$file" "$work/$(basename "$file").before" || fail "the upgrade changed $file"
 done
 [ "$(entries)" = "$higher_version Korvane 0x1" ] || fail "programs entries after the upgrade: \"$(entries)\""
-reg_query "$run_key" /v Korvane | grep -qxF "$run_value" || fail "no start at logon after the upgrade"
+grep -qxF "$run_value" <<<"$(reg_query "$run_key" /v Korvane)" || fail "no start at logon after the upgrade"
 [ "$(shortcuts | wc -l)" -eq 1 ] || fail "not one shortcut after the upgrade: $(shortcuts)"
 
 # --- The lower version is refused --------------------------------------------
@@ -165,8 +171,8 @@ grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = {' "$work/downgrade.log" ||
   fail "the higher version was not detected: $(show_log downgrade.log)"
 grep -qF 'Execution halted, action L"LaunchConditions" returned 1603' "$work/downgrade.err" ||
   fail "the refusal was not the launch condition: $(cat "$work/downgrade.err")"
-msiinfo export "$first" LaunchCondition | tr -d '\r' |
-  grep -qxF "$(printf 'NOT WIX_DOWNGRADE_DETECTED\tUne version plus récente de Korvane est déjà installée : installation annulée.')" ||
+grep -qxF "$(printf 'NOT WIX_DOWNGRADE_DETECTED\tUne version plus récente de Korvane est déjà installée : installation annulée.')" \
+  <<<"$(msiinfo export "$first" LaunchCondition | tr -d '\r')" ||
   fail "no refusal message: $(msiinfo export "$first" LaunchCondition)"
 [ "$(entries)" = "$higher_version Korvane 0x1" ] || fail "programs entries after the refusal: \"$(entries)\""
 cmp -s "$installed/korvane.exe" "$work/higher/Korvane/korvane.exe" || fail "the refused package changed korvane.exe"
@@ -186,7 +192,7 @@ for file in korvane.exe korvane_view.dll; do
   [ ! -e "$installed/$file" ] || fail "uninstall left $file"
 done
 [ -z "$(shortcuts)" ] || fail "uninstall left the shortcut: $(shortcuts)"
-reg_query "$run_key" /v Korvane | grep -q Korvane && fail "uninstall left the start at logon"
+grep -q Korvane <<<"$(reg_query "$run_key" /v Korvane)" && fail "uninstall left the start at logon"
 [ -z "$(entries)" ] || fail "uninstall left the programs entry: $(entries)"
 for file in "${kept[@]}"; do
   cmp -s "$installed/$file" "$work/$(basename "$file").before" || fail "uninstall removed or changed $file"
@@ -197,7 +203,7 @@ status=0
 msiexec elsewhere.log /i 'K:\packages\'"$(basename "$higher")" 'INSTALLDIR=K:\agent\' || status=$?
 [ "$status" -eq 0 ] || fail "install into K:\\agent ended with status $status: $(show_log elsewhere.log)"
 [ -f "$work/agent/korvane.exe" ] && [ -d "$work/agent/Log" ] || fail "not installed into K:\\agent"
-reg_query "$run_key" /v Korvane | grep -qxF '    Korvane    REG_SZ    "K:\agent\korvane.exe"' ||
+grep -qxF '    Korvane    REG_SZ    "K:\agent\korvane.exe"' <<<"$(reg_query "$run_key" /v Korvane)" ||
   fail "the start at logon is not the program of K:\\agent: $(reg_query "$run_key")"
 [ ! -e "$installed/korvane.exe" ] || fail "installed into Program Files as well"
 echo "PASS"
