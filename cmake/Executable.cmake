@@ -28,6 +28,9 @@ target_link_libraries(korvane PRIVATE korvane_app)
 set_target_properties(korvane PROPERTIES ENABLE_EXPORTS ON
                                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 if(WIN32)
+  # A windowed program: started by Explorer or at logon it shows no console
+  # window; its command modes join the console they were typed in.
+  target_link_options(korvane PRIVATE -mwindows)
   # A Windows program exports only what it marks, unless told to export all;
   # the linker then also writes the import library the module links. The
   # compiler's run-time is left out: the module links its own copy, and two
@@ -68,4 +71,16 @@ set_target_properties(korvane_view PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
 # the executable whose import library it links: build both (all) there.
 if(NOT WIN32)
   add_dependencies(korvane korvane_view)
+endif()
+
+# korvane.com beside korvane.exe: the console program that a command prompt
+# waits for, which runs the windowed program and gives back its output and its
+# exit status (src/platform/win32/ConsoleCompanion.cpp). Building the agent
+# builds it.
+if(WIN32)
+  add_executable(korvane_console ${CMAKE_SOURCE_DIR}/src/platform/win32/ConsoleCompanion.cpp)
+  set_target_properties(korvane_console PROPERTIES OUTPUT_NAME korvane SUFFIX ".com"
+                                                   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  korvane_add_versioned(korvane_console)
+  add_dependencies(korvane korvane_console)
 endif()

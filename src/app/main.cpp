@@ -12,6 +12,7 @@
 #include "app/RunLoop.h"
 #include "app/Startup.h"
 #include "app/view/ViewModule.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignals.h"
 #include "platform/SystemText.h"
@@ -96,6 +97,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(platform::FromSystemCodePage(argv[i]));
   SetCommandLine(args);
   SetApplicationTitle("Korvane");
+  const bool once = HasFlag(args, "--once");
+  const bool headless = once || HasFlag(args, "--headless");
+  // Every mode but the window is a command: it answers on the console it was
+  // typed in, if any.
+  const bool command = headless || HasFlag(args, "--help") || HasFlag(args, "--version") ||
+                       HasFlag(args, "--check-config");
+  if (command) platform::UseStartingConsole();
   if (HasFlag(args, "--help")) {
     Print(kUsage);
     return 0;
@@ -112,8 +120,6 @@ int main(int argc, char** argv) {
   // A log or status file that meets a size limit is a write error the agent
   // reports and survives, as on a full disk.
   platform::FailWritesPastFileSizeLimit();
-  const bool once = HasFlag(args, "--once");
-  const bool headless = once || HasFlag(args, "--headless");
 
   // Stop requests are held from here to the very end of the process, never
   // delivered: the program ends its own way, and its loggers, which outlive

@@ -13,6 +13,15 @@ if(WIN32 AND TARGET korvane)
                       $<TARGET_FILE:korvane> ${korvane_version} ${CMAKE_BINARY_DIR}/wine-program
                       ${CMAKE_CURRENT_LIST_DIR}/golden)
 
+  # The windowed korvane.exe and its console companion korvane.com, typed in
+  # a command prompt; the end of the session, with and without the window.
+  # The station has a Wine prefix of its own: the session's end reaches every
+  # program of a prefix.
+  korvane_script_test(program.SessionWin32 session_win32_test.sh program 240
+                      $<TARGET_FILE:korvane> $<TARGET_FILE:korvane_console>
+                      $<TARGET_FILE:korvane_view> ${korvane_version}
+                      ${CMAKE_BINARY_DIR}/wine-session ${CMAKE_OBJDUMP})
+
   # Where korvane.exe takes the Firebird client from: beside itself, then the
   # registered server's installation, never the folder it is started from.
   korvane_script_test(program.LibraryPlacesWin32 library_places_win32_test.sh program 240

@@ -1,0 +1,42 @@
+// A windowed program gets no console and, unless its starter redirected them,
+// no standard streams. Joining the starter's console gives it both: the
+// console's Ctrl+C and Ctrl+Break reach the stop handler, and the streams
+// left unbound write to the console.
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/Console.h"
+
+namespace korvane::platform {
+
+namespace {
+
+// A stream is bound when the run-time library holds a handle for it that
+// leads somewhere: a file, a pipe, a console.
+bool Bound(FILE* stream) {
+  const int fd = _fileno(stream);
+  if (fd < 0) return false;
+  const intptr_t handle = _get_osfhandle(fd);
+  if (handle == -1 || handle == -2) return false;
+  return ::GetFileType(reinterpret_cast<HANDLE>(handle)) != FILE_TYPE_UNKNOWN;
+}
+
+void BindToConsole(FILE* stream, const char* device, const char* mode) {
+  if (Bound(stream)) return;
+  static_cast<void>(std::freopen(device, mode, stream));
+}
+
+}  // namespace
+
+void UseStartingConsole() {
+  // Started by Explorer, the logon or a service: there is no console to join,
+  // and the program runs without one, as it always did.
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  BindToConsole(stdout, "CONOUT$", "w");
+  BindToConsole(stderr, "CONOUT$", "w");
+  BindToConsole(stdin, "CONIN$", "r");
+}
+
+}  // namespace korvane::platform
