@@ -34,7 +34,7 @@ for tool in wixl msibuild msiinfo "$objcopy" "$python"; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/windows-packages.txt: run scripts/windows-deps.sh)"
 done
 # The files the package installs from the build.
-programs=(korvane.exe korvane_view.dll)
+programs=(korvane.exe korvane.com korvane_view.dll)
 for file in "${programs[@]}"; do
   [ -f "${build_dir}/${file}" ] || die "no ${file} in ${build_dir}: build it first (scripts/build-windows.sh)"
 done

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Windows, under Wine: the MSI package of scripts/package-msi.sh, as an
 # administrator's deployment tool uses it (msiexec /qn):
-# - install: the files in "Program Files\Korvane", the stripped program of the
-#   package, the samples, the Log folder, the Start-menu shortcut, the start at
-#   logon (Run value) and the "Add or remove programs" entry, of the version of
-#   korvane.exe's version resource;
+# - install: the files in "Program Files\Korvane", the stripped programs of the
+#   package (korvane.com giving korvane.exe's version), the samples, the Log
+#   folder, the Start-menu shortcut, the start at logon (Run value) and the
+#   "Add or remove programs" entry, of the version of korvane.exe's version
+#   resource;
 # - the installed korvane.exe --once, with host and dir written into the
 #   installed korvane.ini, writes the golden status file, and logs into Log\
 #   as the sample AppLogger.xml says;
@@ -50,7 +51,7 @@ rebuild="$work/packages/korvane-${higher_version}.9-x64.msi"
 [ -f "$first" ] && [ -f "$higher" ] && [ -f "$rebuild" ] || fail "packages missing: $(ls "$work/packages")"
 # Listed first: grep -q ending the pipe early would fail unzip (pipefail).
 debug_files="$(unzip -Z1 "$work/packages/korvane-${version}-x64-debug.zip")"
-[ "$debug_files" = "$(printf 'korvane.exe.debug\nkorvane_view.dll.debug')" ] ||
+[ "$debug_files" = "$(printf 'korvane.exe.debug\nkorvane.com.debug\nkorvane_view.dll.debug')" ] ||
   fail "the debug zip holds: $debug_files"
 # The files as the packages hold them, to compare the installed ones with
 # (stripping stamps the time into the program: each package's differs).
@@ -97,7 +98,7 @@ show_log() { tail -n 40 "$work/$1" | tr -d '\r'; }
 status=0
 msiexec install.log /i 'K:\packages\'"$(basename "$first")" || status=$?
 [ "$status" -eq 0 ] || fail "install ended with status $status: $(show_log install.log)"
-for file in korvane.exe korvane_view.dll; do
+for file in korvane.exe korvane.com korvane_view.dll; do
   cmp -s "$installed/$file" "$contents/$file" || fail "$file is not the package's"
 done
 cmp -s "$installed/korvane.ini" "$root/packaging/samples/korvane.ini" || fail "korvane.ini is not the sample"
@@ -118,6 +119,11 @@ LC_ALL=C grep -qaF 'C:\Program Files\Korvane\korvane.exe' "$(shortcuts)" ||
 shortcut_target="$(msiinfo export "$first" Shortcut | tr -d '\r' | awk -F'\t' '$1 == "StartMenuKorvane" { print $5 }')"
 [ "$shortcut_target" = '[#korvane.exe]' ] || fail "the shortcut's target is \"$shortcut_target\", not the file"
 [ "$(entries)" = "$first_version Korvane 0x1" ] || fail "programs entry: \"$(entries)\""
+# The console companion runs the installed korvane.exe and gives back its output.
+status=0
+companion="$(wine_in_prefix "$installed/korvane.com" --version </dev/null 2>&1)" || status=$?
+[ "$status" -eq 0 ] && [ "$(tr -d '\r' <<<"$companion")" = "korvane $version" ] ||
+  fail "the installed korvane.com --version gave status $status and \"$companion\""
 
 # --- The installed program, --once ---------------------------------------------
 # host and dir in the installed korvane.ini: the administrator's change that
@@ -188,7 +194,7 @@ cmp -s "$installed/korvane.exe" "$work/rebuild/Korvane/korvane.exe" || fail "the
 status=0
 msiexec uninstall.log /x 'K:\packages\'"$(basename "$rebuild")" || status=$?
 [ "$status" -eq 0 ] || fail "uninstall ended with status $status: $(show_log uninstall.log)"
-for file in korvane.exe korvane_view.dll; do
+for file in korvane.exe korvane.com korvane_view.dll; do
   [ ! -e "$installed/$file" ] || fail "uninstall left $file"
 done
 [ -z "$(shortcuts)" ] || fail "uninstall left the shortcut: $(shortcuts)"
