@@ -15,7 +15,7 @@
 #   replaces the program too;
 # - uninstall removes the program, the shortcut, the Run value and the entry,
 #   and leaves the settings, the configurations and Log\ with its files;
-# - INSTALLDIR installs elsewhere.
+# - INSTALLDIR installs elsewhere, and keeps the korvane.ini found there.
 # The packages are built here, from the build folder's programs, into the
 # scratch folder; the Wine prefix is a new one of the scratch folder, so that
 # no installation reaches another test, nor outlives this one.
@@ -204,7 +204,10 @@ for file in "${kept[@]}"; do
   cmp -s "$installed/$file" "$work/$(basename "$file").before" || fail "uninstall removed or changed $file"
 done
 
-# --- Elsewhere ---------------------------------------------------------------
+# --- Elsewhere, over settings a deployment put there first -------------------
+mkdir -p "$work/agent"
+printf '[Config]\r\nhost=PRESET\r\n' >"$work/agent/korvane.ini"
+cp "$work/agent/korvane.ini" "$work/preset.ini"
 status=0
 msiexec elsewhere.log /i 'K:\packages\'"$(basename "$higher")" 'INSTALLDIR=K:\agent\' || status=$?
 [ "$status" -eq 0 ] || fail "install into K:\\agent ended with status $status: $(show_log elsewhere.log)"
@@ -212,4 +215,6 @@ msiexec elsewhere.log /i 'K:\packages\'"$(basename "$higher")" 'INSTALLDIR=K:\ag
 grep -qxF '    Korvane    REG_SZ    "K:\agent\korvane.exe"' <<<"$(reg_query "$run_key" /v Korvane)" ||
   fail "the start at logon is not the program of K:\\agent: $(reg_query "$run_key")"
 [ ! -e "$installed/korvane.exe" ] || fail "installed into Program Files as well"
+cmp -s "$work/agent/korvane.ini" "$work/preset.ini" || fail "the install replaced the korvane.ini it found"
+cmp -s "$work/agent/AppLogger.xml" "$root/packaging/samples/AppLogger.xml" || fail "no sample AppLogger.xml in K:\\agent"
 echo "PASS"
