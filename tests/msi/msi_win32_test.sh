@@ -49,8 +49,8 @@ first="$work/packages/korvane-${version}-x64.msi"
 higher="$work/packages/korvane-${higher_version}-x64.msi"
 rebuild="$work/packages/korvane-${higher_version}.9-x64.msi"
 [ -f "$first" ] && [ -f "$higher" ] && [ -f "$rebuild" ] || fail "packages missing: $(ls "$work/packages")"
-# Listed first: grep -q ending the pipe early would fail unzip (pipefail).
-debug_files="$(unzip -Z1 "$work/packages/korvane-${version}-x64-debug.zip")"
+debug_files="$(/usr/bin/python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+  "$work/packages/korvane-${version}-x64-debug.zip")"
 [ "$debug_files" = "$(printf 'korvane.exe.debug\nkorvane.com.debug\nkorvane_view.dll.debug')" ] ||
   fail "the debug zip holds: $debug_files"
 # The files as the packages hold them, to compare the installed ones with
