@@ -36,7 +36,7 @@ wine_in_prefix "$system32/reg.exe" query "$client\\AliasName" /reg:64 >/dev/null
   fail "the client's key is in the 64-bit view too: the test would not tell the views apart"
 
 # --- The station and the watched folder -------------------------------------------
-mkdir -p "$work/station" "$work/out" "$work/data/d.log"
+mkdir -p "$work/station"
 cp "$exe" "$work/station/korvane.exe"
 printf '<r/>' >"$work/station/all_clients.xml"
 cat >"$work/station/AppLogger.xml" <<'XML'
@@ -46,43 +46,7 @@ cat >"$work/station/AppLogger.xml" <<'XML'
 <Logger class="TWindowsEventLogger" NiveauMax="255" LogSpecifique="0"/>
 </AllApplications></AllStations></Loggers>
 XML
-# Written in UTF-8 here, stored in Windows-1252 as the stations keep it.
-iconv -f UTF-8 -t CP1252 >"$work/station/STATIONW.xml" <<'XML'
-<?xml version="1.0" encoding="Windows-1252"?>
-<Korvane>
-  <OutputFile name="fichiers">
-    <Test Description="Journaux été" type="10" PerfData="nb.cnt"><LimitYellow>1</LimitYellow><LimitRed>5</LimitRed><Path>K:\data\*.log</Path></Test>
-    <Test Description="Taille" type="20" PerfData="taille.cnt"><LimitYellow>3</LimitYellow><LimitRed>5</LimitRed><Path>K:\data\*.log</Path></Test>
-    <Test Description="Cachés" type="10"><LimitYellow>0</LimitYellow><LimitRed>1</LimitRed><Path>K:\data\h*.log</Path></Test>
-    <Test Description="Anciens" type="10"><LimitYellow>1</LimitYellow><LimitRed>2</LimitRed><Path MaxMinutesOlderThanNow="60">K:\data\*.log</Path></Test>
-    <Test Description="Age" type="15"><LimitYellow>120</LimitYellow><LimitRed>240</LimitRed><Filename>K:\data\a.log</Filename><FileNotFoundIsError>1</FileNotFoundIsError></Test>
-  </OutputFile>
-</Korvane>
-XML
-
-# Two files count: a.log (1500 bytes, 90 minutes old) and the read-only r.log
-# (700 bytes); the hidden, the system and the hidden system file of 1000 bytes
-# each and the folder d.log do not.
-bytes() { head -c "$2" /dev/zero | tr '\0' x >"$work/data/$1"; }
-bytes a.log 1500
-bytes r.log 700
-bytes h.log 1000
-bytes s.log 1000
-bytes hs.log 1000
-# One attribute a call: Wine's attrib keeps only the last of several.
-for set in "+r r.log" "+h h.log" "+s s.log" "+h hs.log" "+s hs.log"; do
-  wine_in_prefix "$system32/attrib.exe" ${set% *} "K:\\data\\${set#* }" >/dev/null
-done
-# attrib's columns, as letters in alphabetical order: "AHS K:\data\hs.log".
-attributes="$(wine_in_prefix "$system32/attrib.exe" 'K:\data\*.log' | tr -d '\r' |
-  while read -r line; do
-    flags="${line%%K:*}"
-    echo "$(grep -o '[A-Z]' <<<"$flags" | sort | tr -d '\n') K:${line#*K:}"
-  done)"
-for want in "A K:\\data\\a.log" "AR K:\\data\\r.log" "AH K:\\data\\h.log" "AS K:\\data\\s.log" \
-  "AHS K:\\data\\hs.log"; do
-  grep -qxF "$want" <<<"$attributes" || fail "attributes not set (\"$want\"): $attributes"
-done
+station_fichiers "$work/station"
 
 # --- --once -------------------------------------------------------------------------
 touch -d "@$(($(date +%s) - 90 * 60))" "$work/data/a.log"
@@ -93,20 +57,7 @@ WINEDEBUG=+eventlog wine_in_prefix "$work/station/korvane.exe" --once \
 after="$(date +%s)"
 [ "$status" -eq 0 ] || fail "--once ended with status $status: $(cat "$work/trace")"
 
-# The status file, byte for byte; its header carries the time it was made.
-status_file="$work/out/fichiers"
-[ -f "$status_file" ] || fail "no status file in K:\\out: $(ls -R "$work/out")"
-header="$(head -n 1 "$status_file" | tr -d '\r')"
-made="${header#STATIONW:* }"
-[[ "$made" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
-  fail "header \"$header\" does not end in a date-time"
-made_at="$(date -d "$made" +%s)"
-[ "$made_at" -ge $((before - 1)) ] && [ "$made_at" -le $((after + 1)) ] ||
-  fail "header time $made is not the time of the run"
-sed -e "s/@NOW@/${made}/" -e "s/@VERSION@/${version}/" "$golden_dir/STATIONW.fichiers" >"$work/want"
-cmp -s "$status_file" "$work/want" ||
-  fail "the status file differs from the golden one:
-$(diff <(iconv -f CP1252 -t UTF-8 "$work/want" | cat -A) <(iconv -f CP1252 -t UTF-8 "$status_file" | cat -A))"
+check_fichiers "$golden_dir/STATIONW.fichiers" "$work/out/fichiers" "$version" "$before" "$after" 'K:\station\korvane.exe'
 
 # The version of the resource opens the log, as the caption says it.
 log="$work/station/korvane.log"
