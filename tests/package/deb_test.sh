@@ -108,7 +108,7 @@ fi
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 mount -t proc proc "$chroot_dir/proc"
 at_exit umount -l "$chroot_dir/proc"
-in_root() { chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+in_root() { chroot "$chroot_dir" env -i PATH=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 # as_agent CMD...: CMD in the chroot as the user korvane, in the station folder.
 as_agent() {
   in_root setpriv --reuid=korvane --regid=korvane --init-groups \
@@ -123,13 +123,34 @@ expect_mode() {
 }
 cp "$deb" "$deb2" "$chroot_dir/tmp/"
 
+# No systemd runs in a chroot. What the maintainer scripts ask of the running
+# systemd is recorded instead: /run/systemd/system says it runs, and systemctl
+# and deb-systemd-invoke, first in the PATH, write their arguments to
+# /tmp/systemd-calls. deb-systemd-helper is real, and so is what it asks of
+# systemctl on the files alone (--root=: enabling by the presets). apt gives
+# dpkg a PATH of its own (DPkg::Path): the stand-ins are put in it.
+mkdir -p "$chroot_dir/run/systemd/system"
+cat >"$chroot_dir/usr/local/sbin/systemctl" <<'SH'
+#!/bin/sh
+echo "systemctl $*" >>/tmp/systemd-calls
+case "$1" in --root=*) exec /usr/bin/systemctl "$@" ;; esac
+SH
+printf '#!/bin/sh\necho "deb-systemd-invoke $*" >>/tmp/systemd-calls\n' \
+  >"$chroot_dir/usr/local/sbin/deb-systemd-invoke"
+chmod 0755 "$chroot_dir/usr/local/sbin/systemctl" "$chroot_dir/usr/local/sbin/deb-systemd-invoke"
+calls="$chroot_dir/tmp/systemd-calls"
+# called TEXT / not_called TEXT: the recorded calls hold the line TEXT, or not.
+called() { grep -qxF "$1" "$calls" 2>/dev/null || fail "no call \"$1\": $(cat "$calls" 2>/dev/null)"; }
+not_called() { ! grep -qxF "$1" "$calls" 2>/dev/null || fail "unexpected call \"$1\""; }
+
 # --- Installation ----------------------------------------------------------------------
 # dpkg -i alone stops at the missing libraries; apt-get -f install brings them
 # (no recommends: the agent runs without its window's libraries).
 in_root dpkg -i "/tmp/${deb##*/}" >"$work/install.log" 2>&1 || true
 in_root apt-get update -q >>"$work/install.log" 2>&1 || fail "apt-get update failed: $(cat "$work/install.log")"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get -f install -y -q --no-install-recommends \
-  -o Dpkg::Use-Pty=0 >>"$work/install.log" 2>&1 || fail "apt-get -f install failed: $(cat "$work/install.log")"
+  -o Dpkg::Use-Pty=0 -o DPkg::Path=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin \
+  >>"$work/install.log" 2>&1 || fail "apt-get -f install failed: $(cat "$work/install.log")"
 [ "$(in_root dpkg-query -W -f '${Status} ${Version}' korvane)" = "install ok installed $version" ] ||
   fail "korvane is not installed: $(cat "$work/install.log")"
 
@@ -155,6 +176,11 @@ cmp -s "$root_dir/packaging/samples/korvane.ini" "$chroot_dir/var/lib/korvane/ko
 [ "$(readlink "$chroot_dir/etc/systemd/system/multi-user.target.wants/korvane.service")" = \
   /lib/systemd/system/korvane.service ] || fail "the service is not enabled"
 [ "$(in_root korvane --version)" = "korvane $version" ] || fail "korvane --version: $(in_root korvane --version)"
+# Enabled, not started: the sample names no station, and the unit would only
+# fail its configuration check every RestartSec.
+called "systemctl --system daemon-reload"
+called "deb-systemd-invoke try-restart korvane.service"
+not_called "deb-systemd-invoke start korvane.service"
 
 # The sample names no station, and no Big Brother client's registry is there:
 # the unit's configuration check refuses to start the agent.
@@ -242,6 +268,7 @@ agent_exit_signal=TERM
 runs_from_station() { [ "$(readlink "/proc/$agent_pid/exe" 2>/dev/null)" = "$station/korvane" ]; }
 wait_for 10 runs_from_station || fail "the agent does not run from the station folder: $(cat "$work/headless")"
 
+rm -f "$calls"
 in_root dpkg -i "/tmp/${deb2##*/}" >"$work/upgrade.log" 2>&1 ||
   fail "the upgrade failed: $(cat "$work/upgrade.log")"
 [ "$(in_root dpkg-query -W -f '${Version}' korvane)" = "$upgrade_version" ] ||
@@ -251,12 +278,19 @@ expect_mode /var/lib/korvane/korvane.ini "640 root korvane"
 [ "$(stat -c %i "$station/korvane")" != "$old_inode" ] || fail "the upgrade did not replace the program"
 cmp -s "$chroot_dir/usr/lib/korvane/korvane" "$station/korvane" || fail "the new program is not in place"
 kill -0 "$agent_pid" 2>/dev/null || fail "the running agent did not survive the upgrade: $(cat "$work/headless")"
+# The service, if it runs, restarts on the new program; the station being
+# configured now, it starts if it does not run.
+called "deb-systemd-invoke try-restart korvane.service"
+called "deb-systemd-invoke start korvane.service"
+not_called "deb-systemd-invoke stop korvane.service"
 stop_agent "the agent started before the upgrade"
 find "$chroot_dir/var/lib/korvane" -maxdepth 1 -name '.korvane*' | grep -q . &&
   fail "temporary files left in the station folder: $(ls -a "$station")"
 
 # --- Removal, then purge -----------------------------------------------------------------------
+rm -f "$calls"
 in_root dpkg -r korvane >"$work/remove.log" 2>&1 || fail "dpkg -r failed: $(cat "$work/remove.log")"
+called "deb-systemd-invoke stop korvane.service"
 for f in /var/lib/korvane/korvane /var/lib/korvane/korvane_view.so /usr/bin/korvane /usr/lib/korvane; do
   [ ! -e "$chroot_dir$f" ] && [ ! -L "$chroot_dir$f" ] || fail "$f is left after dpkg -r"
 done
