@@ -92,6 +92,12 @@ cache="$build_dir/package-test"
 base="$cache/bookworm-minbase.tar"
 chroot_dir="$work/root"
 mkdir -p "$cache" "$chroot_dir"
+# Whatever is mounted in the chroot (its /proc; debootstrap's own mounts when
+# it was interrupted) is detached before the scratch folder is removed.
+unmount_chroot() {
+  findmnt -rn -o TARGET | grep -F "$chroot_dir/" | sort -r | xargs -r -n 1 umount -l || true
+}
+at_exit unmount_chroot
 if [ ! -f "$base" ]; then
   mirror="$(debian_mirror | head -n 1)"
   [ -n "$mirror" ] || fail "no apt source of this machine serves bookworm"
@@ -107,7 +113,6 @@ fi
 
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 mount -t proc proc "$chroot_dir/proc"
-at_exit umount -l "$chroot_dir/proc"
 in_root() { chroot "$chroot_dir" env -i PATH=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 # as_agent CMD...: CMD in the chroot as the user korvane, in the station folder.
 as_agent() {
