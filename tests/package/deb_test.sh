@@ -48,6 +48,23 @@ dbg="$build_dir/packages/korvane-dbg_${version}_${arch}.deb"
 deb2="$work/upgrade/korvane_${upgrade_version}_${arch}.deb"
 for f in "$deb" "$dbg" "$deb2"; do [ -f "$f" ] || fail "no package $f"; done
 
+# The programs are stripped; the -dbg package holds their debug information
+# under their build ids.
+dpkg-deb -x "$deb" "$work/deb"
+dpkg-deb -x "$dbg" "$work/dbg"
+build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p'; }
+for f in korvane korvane_view.so; do
+  program="$work/deb/usr/lib/korvane/$f"
+  sections="$(readelf -S "$program")"
+  ! grep -qF .debug_info <<<"$sections" || fail "$f is shipped with its debug information"
+  grep -qF .gnu_debuglink <<<"$sections" || fail "$f has no debug link"
+  id="$(build_id "$program")"
+  debug_file="$work/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  [ -n "$id" ] && [ -f "$debug_file" ] || fail "no debug information for $f (build id \"$id\")"
+  [ "$(build_id "$debug_file")" = "$id" ] && grep -qF .debug_info <<<"$(readelf -S "$debug_file")" ||
+    fail "the debug file of $f is not its debug information"
+done
+
 # Errors and warnings fail. The informational tags left are inherent: French
 # words of the program and its manual taken for English misspellings, the
 # .comment section and the lazy binding of the project's ordinary build, and
@@ -256,8 +273,8 @@ in_root systemd-analyze verify korvane.service >"$work/verify" 2>&1 ||
 in_root env MANWIDTH=80 man --warnings -l -Tutf8 -Z /usr/share/man/man1/korvane.1.gz \
   >/dev/null 2>"$work/man" || fail "man failed: $(cat "$work/man")"
 [ ! -s "$work/man" ] || fail "man warns: $(cat "$work/man")"
-in_root env MANWIDTH=80 man korvane 2>&1 | grep -q 'korvane --check-config' ||
-  fail "man korvane does not show the manual"
+in_root env MANWIDTH=80 man korvane >"$work/man.txt" 2>&1 || fail "man korvane: $(cat "$work/man.txt")"
+grep -qF 'korvane --check-config' "$work/man.txt" || fail "man korvane does not show the manual"
 
 # --- Upgrade, while the agent runs -----------------------------------------------------------
 # The administrator's change of korvane.ini stays; the program is replaced
@@ -289,7 +306,7 @@ called "deb-systemd-invoke try-restart korvane.service"
 called "deb-systemd-invoke start korvane.service"
 not_called "deb-systemd-invoke stop korvane.service"
 stop_agent "the agent started before the upgrade"
-find "$chroot_dir/var/lib/korvane" -maxdepth 1 -name '.korvane*' | grep -q . &&
+[ -z "$(find "$station" -maxdepth 1 -name '.korvane*')" ] ||
   fail "temporary files left in the station folder: $(ls -a "$station")"
 
 # --- Removal, then purge -----------------------------------------------------------------------
