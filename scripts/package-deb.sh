@@ -8,10 +8,11 @@
 #   OUT/korvane-dbg_VERSION_ARCH.deb  their debug information, by build id in
 #                                     /usr/lib/debug/.build-id, where gdb looks
 #                                     whichever folder the program runs from
-# OUT is BUILD_DIR/packages unless given. The version is the project's (CMakeLists.txt),
-# which the program reports; KORVANE_PACKAGE_VERSION gives the package another
-# (the upgrade test installs a higher one over the first).
-#   bash scripts/package-deb.sh [BUILD_DIR [OUT]]   (default build/ or $KORVANE_BUILD_DIR)
+# OUT is BUILD_DIR/packages unless given. The version is the project's
+# (CMakeLists.txt), which the program reports; KORVANE_PACKAGE_VERSION gives
+# the package another (the upgrade test installs a higher one over the first).
+#   bash scripts/build.sh korvane && bash scripts/package-deb.sh [BUILD_DIR [OUT]]
+# (BUILD_DIR: build/ or $KORVANE_BUILD_DIR by default; a configured build folder)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
