@@ -214,9 +214,8 @@ grep -qF '/var/lib/korvane/korvane.ini:' "$work/check0" ||
 
 # --- A station, and one tick -------------------------------------------------------------
 station="$chroot_dir/var/lib/korvane"
-{
-  printf '[Config]\nhost=TESTSTATION\ndir=/var/lib/korvane/out\n'
-} >"$station/korvane.ini"
+# Written over the sample, as an administrator edits it: owner and mode stay.
+printf '[Config]\nhost=TESTSTATION\ndir=/var/lib/korvane/out\n' >"$station/korvane.ini"
 printf '<r/>' >"$station/all_clients.xml"
 iconv -f UTF-8 -t CP1252 >"$station/TESTSTATION.xml" <<'XML'
 <?xml version="1.0" encoding="Windows-1252"?>
