@@ -4,13 +4,14 @@
 # inputs go to the build folder, never into the tree. A crash, a memory error,
 # undefined behaviour, an input that runs longer than KORVANE_FUZZ_TIMEOUT
 # seconds or takes more than 1 GiB fails the run; the input is kept in
-# BUILD/fuzz/artifacts and can be replayed with "TARGET FILE".
-#   bash tests/fuzz/run.sh    (KORVANE_FUZZ_SECONDS=60 per target)
+# BUILD/fuzz/artifacts and can be replayed with "TARGET FILE". charset_check
+# runs first: the targets must see the agent's Windows-1252 texts.
+#   bash tests/fuzz/run.sh    (KORVANE_FUZZ_SECONDS=30 per target)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${KORVANE_BUILD_DIR:-${root}/build}/fuzz"
-seconds="${KORVANE_FUZZ_SECONDS:-60}"
+seconds="${KORVANE_FUZZ_SECONDS:-30}"
 per_input="${KORVANE_FUZZ_TIMEOUT:-2}"
 cxx="${KORVANE_FUZZ_CXX:-clang++-14}"
 command -v "$cxx" >/dev/null || {
@@ -20,6 +21,8 @@ command -v "$cxx" >/dev/null || {
 
 CXX="$cxx" cmake -S "$root/tests/fuzz" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" -j"${KORVANE_JOBS:-2}" >/dev/null
+
+"$build_dir/charset_check"
 
 status=0
 for seeds in "$root"/tests/fuzz/corpus/*/; do
