@@ -17,14 +17,7 @@
 #include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/Win1252.h"
-#include "platform/FileSystem.h"
 #include "support/IniFile.h"
-
-// The reader opens its file in the constructor this target never calls: the
-// file system stays out of the build, and a call would be a finding.
-bool korvane::platform::ReadFile(const std::string&, std::string&) {
-  std::abort();
-}
 
 namespace {
 
