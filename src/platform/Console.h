@@ -7,7 +7,7 @@
 
 namespace korvane::platform {
 
-// Joins the starting program's console and binds to it the standard streams
+// Joins the starting program's console and binds to it the output streams
 // that the starter left unbound. Streams it redirected (to a file, a pipe)
 // stay as they are. Nothing happens where there is no such console, or where
 // programs always keep their starter's streams (POSIX).

@@ -142,7 +142,7 @@ status=0
 wine_in_prefix "$installed/korvane.exe" --once </dev/null >"$work/once.out" 2>&1 || status=$?
 after="$(date +%s)"
 [ "$status" -eq 0 ] || fail "--once ended with status $status: $(cat "$work/once.out")"
-check_fichiers "$golden_dir/STATIONW.fichiers" "$work/out/fichiers" "$version" "$before" "$after" \
+check_status_file "$golden_dir/STATIONW.fichiers" "$work/out/fichiers" "$version" "$before" "$after" \
   'C:\Program Files\Korvane\korvane.exe'
 logs=("$installed"/Log/korvane_*.log)
 [ -f "${logs[0]}" ] || fail "no log in Log\\: $(ls "$installed/Log")"

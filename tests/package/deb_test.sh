@@ -34,6 +34,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 . "$here/../shell/scratch.sh"
+. "$here/../shell/status_file.sh"
 arch="$(dpkg --print-architecture)"
 
 # --- The packages, and lintian ----------------------------------------------------
@@ -242,19 +243,7 @@ as_agent korvane --once >"$work/once" 2>&1 || status=$?
 after="$(date +%s)"
 [ "$status" -eq 0 ] || fail "korvane --once ended with $status: $(cat "$work/once")"
 
-status_file="$station/out/fichiers"
-[ -f "$status_file" ] || fail "no status file: $(ls -lR "$station")"
-header="$(head -n 1 "$status_file" | tr -d '\r')"
-made="${header#TESTSTATION:* }"
-[[ "$made" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
-  fail "header \"$header\" does not end in a date-time"
-made_at="$(date -d "$made" +%s)"
-[ "$made_at" -ge $((before - 1)) ] && [ "$made_at" -le $((after + 1)) ] ||
-  fail "header time $made is not the time of the run"
-sed -e "s/@NOW@/${made}/" -e "s/@VERSION@/${version}/" "$golden_dir/TESTSTATION.fichiers" >"$work/want"
-cmp -s "$status_file" "$work/want" ||
-  fail "the status file differs from the golden one:
-$(diff <(iconv -f CP1252 -t UTF-8 "$work/want" | cat -A) <(iconv -f CP1252 -t UTF-8 "$status_file" | cat -A))"
+check_status_file "$golden_dir/TESTSTATION.fichiers" "$station/out/fichiers" "$version" "$before" "$after"
 expect_mode /var/lib/korvane/out/fichiers "644 korvane korvane"
 
 # The sample logger writes the day's log in the Log folder, as the agent's user.

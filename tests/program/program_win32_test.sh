@@ -57,7 +57,7 @@ WINEDEBUG=+eventlog wine_in_prefix "$work/station/korvane.exe" --once \
 after="$(date +%s)"
 [ "$status" -eq 0 ] || fail "--once ended with status $status: $(cat "$work/trace")"
 
-check_fichiers "$golden_dir/STATIONW.fichiers" "$work/out/fichiers" "$version" "$before" "$after" 'K:\station\korvane.exe'
+check_status_file "$golden_dir/STATIONW.fichiers" "$work/out/fichiers" "$version" "$before" "$after" 'K:\station\korvane.exe'
 
 # The version of the resource opens the log, as the caption says it.
 log="$work/station/korvane.log"

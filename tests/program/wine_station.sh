@@ -9,9 +9,9 @@
 # station_fichiers DIR: the check configuration DIR/STATIONW.xml, its watched
 # folder K:\data and the external directory K:\out; touch a.log to 90 minutes
 # old just before the run.
-# check_fichiers GOLDEN STATUS_FILE VERSION BEFORE AFTER PROGRAM: the status
-# file the run made between the times BEFORE and AFTER is GOLDEN, for the
-# program file PROGRAM (a Windows path) of version VERSION.
+# check_status_file (tests/shell/status_file.sh) compares the status file
+# with tests/program/golden/STATIONW.fichiers.
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/status_file.sh"
 wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run.sh"
 wine_in_prefix() { bash "$wine_run" --prefix-root "$prefix_root" "$@"; }
 
@@ -62,23 +62,4 @@ XML
     "AHS K:\\data\\hs.log"; do
     grep -qxF "$want" <<<"$attributes" || fail "attributes not set (\"$want\"): $attributes"
   done
-}
-
-check_fichiers() {
-  local golden="$1" status_file="$2" version="$3" before="$4" after="$5" program="$6"
-  local header made made_at
-  # The status file, byte for byte; its header carries the time it was made.
-  [ -f "$status_file" ] || fail "no status file in K:\\out: $(ls -R "$(dirname "$status_file")")"
-  header="$(head -n 1 "$status_file" | tr -d '\r')"
-  made="${header#STATIONW:* }"
-  [[ "$made" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
-    fail "header \"$header\" does not end in a date-time"
-  made_at="$(date -d "$made" +%s)"
-  [ "$made_at" -ge $((before - 1)) ] && [ "$made_at" -le $((after + 1)) ] ||
-    fail "header time $made is not the time of the run"
-  program="${program//\\/\\\\}"
-  sed -e "s/@NOW@/${made}/" -e "s/@VERSION@/${version}/" -e "s|@PROGRAM@|${program}|" "$golden" >"$work/want"
-  cmp -s "$status_file" "$work/want" ||
-    fail "the status file differs from the golden one:
-$(diff <(iconv -f CP1252 -t UTF-8 "$work/want" | cat -A) <(iconv -f CP1252 -t UTF-8 "$status_file" | cat -A))"
 }

@@ -1,7 +1,7 @@
 // A windowed program gets no console and, unless its starter redirected them,
 // no standard streams. Joining the starter's console gives it both: the
-// console's Ctrl+C and Ctrl+Break reach the stop handler, and the streams
-// left unbound write to the console.
+// console's Ctrl+C and Ctrl+Break reach the stop handler, and the output
+// streams left unbound write to the console.
 #include <io.h>
 #include <windows.h>
 
@@ -23,9 +23,10 @@ bool Bound(FILE* stream) {
   return ::GetFileType(reinterpret_cast<HANDLE>(handle)) != FILE_TYPE_UNKNOWN;
 }
 
-void BindToConsole(FILE* stream, const char* device, const char* mode) {
+// The agent only writes to its standard streams: output and errors.
+void WriteToConsole(FILE* stream) {
   if (Bound(stream)) return;
-  static_cast<void>(std::freopen(device, mode, stream));
+  static_cast<void>(std::freopen("CONOUT$", "w", stream));
 }
 
 }  // namespace
@@ -34,9 +35,8 @@ void UseStartingConsole() {
   // Started by Explorer, the logon or a service: there is no console to join,
   // and the program runs without one, as it always did.
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  BindToConsole(stdout, "CONOUT$", "w");
-  BindToConsole(stderr, "CONOUT$", "w");
-  BindToConsole(stdin, "CONIN$", "r");
+  WriteToConsole(stdout);
+  WriteToConsole(stderr);
 }
 
 }  // namespace korvane::platform

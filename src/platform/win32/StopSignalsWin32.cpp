@@ -114,11 +114,14 @@ struct StopSignals::Impl {
 StopSignals::StopSignals() : impl_(std::make_unique<Impl>()) {
   impl_->event = UniqueEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!impl_->event) return;
-  const std::lock_guard<std::mutex> hold(g_lock);
-  // The handler is added once, by the first holder; the last one removes it.
-  if (Events().empty() && !::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return;
-  Events().push_back(impl_->event.get());
-  impl_->registered = true;
+  {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    // The handler is added once, by the first holder; the last one removes it.
+    if (Events().empty() && !::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return;
+    Events().push_back(impl_->event.get());
+    impl_->registered = true;
+  }
+  // Outside the lock: the first holder waits there for the window.
   StartSessionWatch();
 }
 
