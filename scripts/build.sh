@@ -4,6 +4,8 @@
 # everything, tests and benchmarks included.
 #   bash scripts/build.sh            # all targets
 #   bash scripts/build.sh korvane    # the agent only
+# KORVANE_SANITIZE=1 builds with the address and undefined-behaviour
+# sanitizers, without the benchmarks (give it a build folder of its own).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +13,12 @@ build_dir="${KORVANE_BUILD_DIR:-${root}/build}"
 build_type="${KORVANE_BUILD_TYPE:-RelWithDebInfo}"
 jobs="${KORVANE_JOBS:-2}"
 
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type"
+options=()
+if [ "${KORVANE_SANITIZE:-0}" = 1 ]; then
+  options+=(-DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF)
+fi
+
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "${options[@]+"${options[@]}"}"
 
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

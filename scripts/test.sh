@@ -73,6 +73,37 @@ ctest_count "$junit" || true
 linux_line="Linux: ${passed_n} passed, ${failed_n} failed"
 total_passed=$passed_n total_failed=$failed_n
 
+# --- Sanitizers ----------------------------------------------------------------
+# The whole Linux suite once more, built with the address and undefined-
+# behaviour sanitizers into a folder of its own, against the same peers: a
+# memory error, a leak or undefined behaviour anywhere fails its test
+# (KORVANE_SKIP_SANITIZE=1 leaves it out). What checks the build's products
+# rather than the code (the format check, the Debian package, the peers' own
+# tests) runs once, above.
+if [ "${KORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
+  sanitize_dir="${KORVANE_SANITIZE_BUILD_DIR:-${root}/build-sanitize}"
+  sanitize_status=0
+  KORVANE_BUILD_DIR="$sanitize_dir" KORVANE_SANITIZE=1 bash "$root/scripts/build.sh" ||
+    sanitize_status=$?
+  if [ "$sanitize_status" -eq 0 ]; then
+    rm -f "$sanitize_dir/ctest-junit.xml"
+    ASAN_OPTIONS="detect_leaks=1" \
+      LSAN_OPTIONS="use_tls=0:suppressions=$root/tests/sanitize/leaks.supp:print_suppressions=0" \
+      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      ctest --test-dir "$sanitize_dir" --output-on-failure -j2 --timeout 900 \
+      --label-exclude '^(format|package|peers)$' --output-junit "$sanitize_dir/ctest-junit.xml" \
+      </dev/null 2>&1 | tee "$sanitize_dir/ctest.log" || sanitize_status=$?
+  fi
+  passed_n=0 failed_n=0
+  ctest_count "$sanitize_dir/ctest-junit.xml" 2>/dev/null || true
+  linux_line="${linux_line}; sanitizers: ${passed_n} passed, ${failed_n} failed"
+  total_passed=$((total_passed + passed_n)) total_failed=$((total_failed + failed_n))
+  if [ "$sanitize_status" -ne 0 ]; then
+    status=1
+    [ "$failed_n" -gt 0 ] || linux_line="${linux_line} (the sanitizer build or run failed)"
+  fi
+fi
+
 # --- Fuzzing ------------------------------------------------------------------
 # The readers of servers' answers fuzzed for a bounded time (tests/fuzz/run.sh);
 # a finding counts as one failed test (KORVANE_SKIP_FUZZ=1 leaves it out).

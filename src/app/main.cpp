@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
 
   // Stop requests are held from here to the very end of the process, never
   // delivered: the program ends its own way, and its loggers, which outlive
-  // main, still write their last lines. The holder is therefore never freed.
-  platform::StopSignals& stop = *new platform::StopSignals;
+  // main, still write their last lines. The holder is therefore never freed
+  // (held by a static, so that a leak check sees it still in use).
+  static platform::StopSignals& stop = *new platform::StopSignals;
   TFormKorvane form;
   TStartupShell shell;
   if (!headless)

@@ -34,6 +34,10 @@ endfunction()
 korvane_process_fixture(fixture_capture CaptureFixture.c)
 if(NOT WIN32)
   korvane_process_fixture(fixture_signal_state SignalStateFixture.c)
+  # A sanitizer's run-time would install its own handlers in the fixture,
+  # which is what the fixture reports on: it is built without one.
+  target_compile_options(fixture_signal_state PRIVATE -fno-sanitize=all)
+  target_link_options(fixture_signal_state PRIVATE -fno-sanitize=all)
 endif()
 # The checks' tests capture the same program.
 add_dependencies(test_checks fixture_capture)

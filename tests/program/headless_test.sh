@@ -126,7 +126,9 @@ for run in "--once:TERM" "--headless:TERM INT HUP" "--headless:HUP"; do
   sigs="${run#*:}"
   dir="$work/during-${flag#--}-${sigs// /-}"
   memory_station "$dir"
-  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" strace -qq -o /dev/null \
+  # (In the sanitizer run, the leak check cannot work under strace.)
+  (cd "$dir" && exec env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -qq -o /dev/null \
     -P "$dir/all_clients.xml" -e trace=openat -e inject=openat:delay_enter=1500000 \
     ./korvane $flag) &
   strace_pid=$!
