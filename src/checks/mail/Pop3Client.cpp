@@ -3,58 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Convert.h"
-#include "base/PeerText.h"
-#include "base/Win1252.h"
-
 namespace korvane {
-
-namespace {
-
-constexpr std::string_view kOk = "+OK";
-constexpr std::string_view kErr = "-ERR";
-
-// True when `line` is the status `status` alone or followed by a blank.
-bool HasStatus(const std::string& line, std::string_view status) {
-  return line.compare(0, status.size(), status) == 0 &&
-         (line.size() == status.size() || line[status.size()] == ' ');
-}
-
-std::string Capitalised(std::string text) {
-  if (!text.empty()) text[0] = UpperCase(text.substr(0, 1))[0];
-  return text;
-}
-
-}  // namespace
-
-std::string TPop3Client::Shown(const std::string& serverText) const {
-  // A server may echo the password spaced out, split by a bare CR or in
-  // another letter case: the comparison ignores blanks, control characters and
-  // case, and every byte of a match is hidden behind one mark.
-  const auto ignored = [](char c) { return c == ' ' || IsControlCharacter(c); };
-  std::string secret;
-  for (const char c : UpperCase(Password))
-    if (!ignored(c)) secret += c;
-  if (secret.empty()) return PeerText(serverText);
-
-  const std::string upper = UpperCase(serverText);
-  std::string squeezed;        // the reply without the ignored characters
-  std::vector<size_t> origin;  // where each of its characters stands in the reply
-  for (size_t i = 0; i < upper.size(); ++i) {
-    if (ignored(upper[i])) continue;
-    squeezed += upper[i];
-    origin.push_back(i);
-  }
-  std::string out;
-  size_t from = 0;  // in the reply
-  for (size_t at = squeezed.find(secret); at != std::string::npos;
-       at = squeezed.find(secret, at + secret.size())) {
-    out += PeerText(std::string_view(serverText).substr(from, origin[at] - from));
-    out += "*****";
-    from = origin[at + secret.size() - 1] + 1;
-  }
-  return out + PeerText(std::string_view(serverText).substr(from));
-}
 
 std::string TPop3Client::Reply(const std::string& step) {
   std::string line;
@@ -65,9 +14,7 @@ std::string TPop3Client::Reply(const std::string& step) {
   } catch (const platform::EConnectionClosed& e) {
     throw platform::EConnectionClosed(e.Message() + " (en attente : " + step + ")");
   }
-  if (HasStatus(line, kOk)) return line.substr(std::min(line.size(), kOk.size() + 1));
-  if (HasStatus(line, kErr)) throw EPop3Error(Capitalised(step) + " : " + Shown(line));
-  throw EPop3Error(Capitalised(step) + " hors protocole : " + Shown(line));
+  return ParsePop3Reply(line, step, Password);
 }
 
 std::string TPop3Client::Command(const std::string& line, const std::string& verb) {
@@ -93,12 +40,7 @@ void TPop3Client::Connect(int connectTimeoutMs) {
 }
 
 uint32_t TPop3Client::CheckMessages() {
-  // "+OK count size"
-  const std::string text = Command("STAT", "STAT");
-  uint32_t count = 0;
-  if (!TryDigitsToUInt32(std::string_view(text).substr(0, text.find(' ')), count))
-    throw EPop3Error("Réponse à STAT hors protocole : " + Shown("+OK " + text));
-  return count;
+  return ParsePop3MessageCount(Command("STAT", "STAT"), Password);
 }
 
 void TPop3Client::Disconnect() {

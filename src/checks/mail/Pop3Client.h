@@ -10,18 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Exceptions.h"
+#include "checks/mail/Pop3Reply.h"
 #include "platform/Socket.h"
 
 namespace korvane {
-
-// A server that refuses a step (-ERR) or answers outside the protocol, or a
-// user name or password that cannot be sent as one command line.
-class EPop3Error : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const override { return "EPop3Error"; }
-};
 
 struct TPop3Timeouts {
   int ResolveMs = 5000;  // looking the server's name up
@@ -61,9 +53,6 @@ class TPop3Client {
   std::string Command(const std::string& line, const std::string& verb);
   // Reads one reply to `step`; +OK gives its text, -ERR or anything else raises.
   std::string Reply(const std::string& step);
-  // Server text made fit for a message: the password blotted out, however
-  // the server spaced, split or cased it, and control characters escaped.
-  std::string Shown(const std::string& serverText) const;
 
   TPop3Timeouts timeouts_;
   platform::TcpConnection connection_;
