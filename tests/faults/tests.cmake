@@ -1,0 +1,14 @@
+# Faults of the real peers and of the station's resources, each put at its
+# worst moment, with the real program (korvane --once): the tick ends within
+# its bound, the error is the agent's own line, the next tick works again, and
+# no status file, configuration file or log line is lost or half-written. Each
+# test starts the servers it stops, kills or freezes (on ports of their own),
+# never the shared peers. Linux only; a test that needs root skips (77)
+# without it.
+if(WIN32 OR NOT TARGET korvane)
+  return()
+endif()
+
+# Dovecot stopped, then frozen, right after its greeting.
+korvane_script_test(faults.DovecotAfterGreeting dovecot_fault_test.sh faults 90
+                    $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
