@@ -90,3 +90,49 @@ whole_status() {
 # status_line FILE: the result lines of the status file FILE, as UTF-8
 # without CR.
 status_lines() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r' | sed -n '2,/^-\{27\}$/p' | sed '$d'; }
+
+# need_peer KEY...: each KEY from the environment, else from the peers' env
+# files under KORVANE_PEERS_DIR (a run by hand); skips (77) when one is
+# missing, fails when the peers were started and it is missing still.
+need_peer() {
+  local key env_file k v
+  for env_file in "${KORVANE_PEERS_DIR:-/nonexistent}"/*/env; do
+    [ -f "$env_file" ] || continue
+    while IFS='=' read -r k v; do
+      [ -n "$k" ] && [ -z "${!k:-}" ] && export "$k=$v"
+    done <"$env_file"
+  done
+  for key in "$@"; do
+    if [ -z "${!key:-}" ]; then
+      echo "SKIP: $key unset (scripts/test.sh starts the peers)"
+      [ -n "${KORVANE_PEERS_DIR:-}" ] && exit 1
+      exit 77
+    fi
+  done
+}
+
+# in_sync_slot: the zone of the test's ticks puts them where the first tick of
+# a program synchronises its configuration (outside the first ten minutes of
+# the day).
+in_sync_slot() {
+  if [ "$(TZ=UTC0 date +%H%M)" -lt 0010 ]; then export TZ=TEST-1; else export TZ=UTC0; fi
+}
+
+# start_service DIR: the reference configuration service of this test alone
+# on DIR (files/, control/), listening on service_port.
+start_service() {
+  mkdir -p "$1/files" "$1/control"
+  rm -f "$1/port"
+  "$KORVANE_SOAP_SERVER" "$1" "${2:-0}" >>"$1/service.log" 2>&1 </dev/null &
+  echo $! >"$1/pid"
+  stop_at_exit "$(cat "$1/pid")"
+  wait_for 20 test -s "$1/port" || fail "the configuration service did not start"
+  service_port="$(cat "$1/port")"
+}
+
+# full DIR: fills the file system of DIR to its last byte.
+full() {
+  dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null || true
+  dd if=/dev/zero of="$1/filler-tail" bs=1 2>/dev/null || true
+  [ "$(df --output=avail -B1 "$1" | tail -n 1 | tr -d ' ')" -eq 0 ] || fail "$1 is not full"
+}

@@ -12,3 +12,9 @@ endif()
 # Dovecot stopped, then frozen, right after its greeting.
 korvane_script_test(faults.DovecotAfterGreeting dovecot_fault_test.sh faults 90
                     $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
+
+# A full disk (small tmpfs) under the external directory, the log folder and
+# the station's folder while a configuration comes down. It mounts: one at a
+# time with the other tests that look at the mount table.
+korvane_script_test(faults.FullDisk full_disk_test.sh faults 60 $<TARGET_FILE:korvane>
+                    PROPERTIES SKIP_RETURN_CODE 77)
