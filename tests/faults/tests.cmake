@@ -14,7 +14,15 @@ korvane_script_test(faults.DovecotAfterGreeting dovecot_fault_test.sh faults 90
                     $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
 
 # A full disk (small tmpfs) under the external directory, the log folder and
-# the station's folder while a configuration comes down. It mounts: one at a
-# time with the other tests that look at the mount table.
+# the station's folder while a configuration comes down.
 korvane_script_test(faults.FullDisk full_disk_test.sh faults 60 $<TARGET_FILE:korvane>
                     PROPERTIES SKIP_RETURN_CODE 77)
+
+# The external directory removed between two ticks, then made again.
+korvane_script_test(faults.ExternalDirectoryRemoved external_dir_test.sh faults 60
+                    $<TARGET_FILE:korvane>)
+
+# No descriptor left to open in the middle of a tick (the limit lowered once
+# the mailbox check has its connection to the Dovecot peer, through the relay).
+korvane_script_test(faults.OpenDescriptorLimit descriptors_test.sh faults 60
+                    $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
