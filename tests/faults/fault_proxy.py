@@ -8,10 +8,10 @@ every connection to the port of 127.0.0.1 that DIR/target holds at the time
 of the connection (a server restarted on another port is reached by writing
 it there). The first time the bytes of one direction of a connection (c2s:
 from the client, s2c: from the server) match the regular expression PATTERN,
-the relay forwards them up to the end of the match, runs COMMAND (which stops,
-kills or freezes the server) and waits for it, holding meanwhile what the
-client sends in either direction of every connection, drops the rest of what it holds
-from that direction (those bytes died with the server), writes DIR/fired, then
+the relay forwards them up to the end of the match, writes DIR/fired, runs
+COMMAND (which stops, kills or freezes the server) and waits for it, holding
+meanwhile whatever either side sends on any connection. It drops the rest of
+what it read from that direction (those bytes died with the server), then
 goes on relaying: what the client sees next is what the server does after
 COMMAND. It fires once in its life, so later connections are relayed as they
 are.
@@ -47,9 +47,11 @@ def relay(src, dst, name):
                             keep = len(data) - (len(seen) - match.end())
                             if keep > 0:
                                 dst.sendall(data[:keep])
+                            # Written first: the client may see the fault's
+                            # end before the command returns.
+                            open(os.path.join(work, "fired"), "w").close()
                             subprocess.run(command, check=False)
                             fired.set()
-                            open(os.path.join(work, "fired"), "w").close()
                             continue
                 seen = seen[-65536:]
             with fire_lock:

@@ -26,3 +26,7 @@ korvane_script_test(faults.ExternalDirectoryRemoved external_dir_test.sh faults 
 # the mailbox check has its connection to the Dovecot peer, through the relay).
 korvane_script_test(faults.OpenDescriptorLimit descriptors_test.sh faults 60
                     $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
+
+# The SMTP server killed inside DATA while a status file is e-mailed.
+korvane_script_test(faults.SmtpInsideData smtp_fault_test.sh faults 60 $<TARGET_FILE:korvane>
+                    PROPERTIES SKIP_RETURN_CODE 77)
