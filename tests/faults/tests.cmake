@@ -30,3 +30,8 @@ korvane_script_test(faults.OpenDescriptorLimit descriptors_test.sh faults 60
 # The SMTP server killed inside DATA while a status file is e-mailed.
 korvane_script_test(faults.SmtpInsideData smtp_fault_test.sh faults 60 $<TARGET_FILE:korvane>
                     PROPERTIES SKIP_RETURN_CODE 77)
+
+# The reference configuration service killed during a download, then during
+# an upload.
+korvane_script_test(faults.ServiceTransfers service_fault_test.sh faults 60
+                    $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
