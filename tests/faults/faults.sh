@@ -60,7 +60,7 @@ within() {
 # logged LOG LEVEL TEXT: LOG (UTF-8, the system's code page) holds a line of LEVEL (three
 # digits) whose message is exactly TEXT (UTF-8 here).
 logged() {
-  tr -d "\r" <"$1" | sed "s/^[^[]*\\[//" | grep -qxF -- "$2] $3" ||
+  sed -e "s/\r$//" -e "s/^[^[]*\\[//" "$1" | grep -qxF -- "$2] $3" ||
     fail "no log line [$2] \"$3\""
 }
 

@@ -35,3 +35,8 @@ korvane_script_test(faults.SmtpInsideData smtp_fault_test.sh faults 60 $<TARGET_
 # an upload.
 korvane_script_test(faults.ServiceTransfers service_fault_test.sh faults 60
                     $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
+
+# Firebird stopped between the connection and the query, then killed while a
+# slow query runs.
+korvane_script_test(faults.FirebirdUnderQuery firebird_fault_test.sh faults 90
+                    $<TARGET_FILE:korvane> PROPERTIES SKIP_RETURN_CODE 77)
