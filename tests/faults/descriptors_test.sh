@@ -6,11 +6,18 @@
 # could not be written), standard error says why, the status file already
 # there stays as it was and no temporary file is left, the log ends in a whole
 # line; the next tick, with descriptors to spare, writes both again.
-# Skips (77) when the Dovecot peer's settings are absent.
+# Skips (77) when the Dovecot peer's settings are absent, and for a program
+# built with the sanitizers.
 # Usage: descriptors_test.sh KORVANE_EXE
 set -euo pipefail
 
 exe="$1"
+# The sanitizers' own checks open descriptors (a pipe for each probe of
+# memory): without any left, they report faults of their own making.
+if ldd "$exe" | grep -q -e libasan -e libubsan; then
+  echo "SKIP: a program built with the sanitizers needs descriptors of its own"
+  exit 77
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../shell/scratch.sh"
 . "$here/faults.sh"
