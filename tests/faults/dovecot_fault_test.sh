@@ -28,14 +28,9 @@ dovecot_at() {
   dovecot_port="$(free_port)"
   KORVANE_POP3_PORT="$dovecot_port" bash "$peers/dovecot.sh" start "$1" >"$work/dovecot.out" 2>&1 ||
     fail "Dovecot did not start: $(cat "$work/dovecot.out")"
+  # A server that a failed test left frozen is thawed before it is stopped.
+  at_exit bash "$here/signal_tree.sh" CONT "$1/pid"
   at_exit bash "$peers/dovecot.sh" stop "$1"
-}
-
-# Dovecot's master and the processes it started (login, auth, ...), by pid.
-dovecot_pids() {
-  local master
-  master="$(cat "$1/pid")"
-  echo "$master" $(pgrep -P "$master" || true)
 }
 
 dovecot_at "$work/dovecot1"
@@ -78,7 +73,6 @@ whole_status "$st/out/courrier" "$host"
 start_proxy "$work/freeze" "$dovecot_port" s2c '^\+OK[^\r\n]*\r\n' \
   bash "$here/signal_tree.sh" STOP "$work/dovecot2/pid"
 freeze_port="$proxy_port"
-at_exit bash -c "kill -CONT $(dovecot_pids "$work/dovecot2") 2>/dev/null"
 printf '<r><OutputFile name="courrier">%s</OutputFile></r>' "$(mail_test "$freeze_port")" >"$st/$host.xml"
 tick "$st"
 [ -e "$work/freeze/fired" ] || fail "the relay never saw the greeting"
@@ -89,7 +83,7 @@ whole_status "$st/out/courrier" "$host"
   fail "the frozen server's line: $(status_lines "$st/out/courrier")"
 frozen_ms="$tick_ms"
 
-kill -CONT $(dovecot_pids "$work/dovecot2")
+bash "$here/signal_tree.sh" CONT "$work/dovecot2/pid"
 tick "$st"
 [ "$(status_lines "$st/out/courrier")" = "$green" ] ||
   fail "the tick after the thaw: $(status_lines "$st/out/courrier")"

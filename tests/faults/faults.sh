@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the fault tests, after tests/shell/scratch.sh: a station of
 # tests/shell/station.sh logging every line to korvane.log, ticks of the real
 # program (korvane --once) timed, the relay of fault_proxy.py, and the checks

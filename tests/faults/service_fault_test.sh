@@ -54,8 +54,9 @@ cmp -s "$st/all_clients.xml" "$work/shared.before" ||
   fail "the local shared file changed: $(head -c 200 "$st/all_clients.xml")"
 [ "$(stat -c %Y "$st/all_clients.xml")" -eq "$(stat -c %Y "$work/shared.before")" ] ||
   fail "the local shared file took another date"
-[ -z "$(cd "$st" && ls -A | grep -v -x -e korvane -e korvane.ini -e AppLogger.xml -e all_clients.xml \
-  -e "$host.xml" -e out -e korvane.log -e stderr)" ] || fail "files were left beside the program: $(ls -A "$st")"
+[ "$(ls -A "$st" | LC_ALL=C sort)" = "$(printf '%s\n' "$host.xml" AppLogger.xml all_clients.xml korvane \
+  korvane.ini korvane.log out stderr | LC_ALL=C sort)" ] ||
+  fail "files were left beside the program: $(ls -A "$st")"
 endpoint() { echo "http://127.0.0.1:$1/bb_ConfigClient/Korvane_WebService.exe/soap/echoservice"; }
 logged "$st/korvane.log" 005 "Erreur sur l'enregistrement (Avant GetClientConfigFileFromServer) du fichier de config distant localement: $st/all_clients.xml Erreur(ESOAPHTTPException):Erreur HTTP sur $(endpoint "$down_port") : réponse HTTP incomplète (connexion fermée)"
 # The station's file: the relay, its server gone, drops the next connection
