@@ -26,7 +26,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../shell/scratch.sh"
 . "$here/faults.sh"
 
-installed=/usr/lib/x86_64-linux-gnu/firebird/3.0
+# The installed server's root, in the architecture's library folder.
+installed="$(dirname "$(ls -d /usr/lib/*/firebird/3.0/plugins | head -n 1)")"
 password=Faute7pwd
 fb="$work/firebird"
 mkdir -p "$fb/db" "$fb/lock" "$fb/tmp" "$fb/intl"
