@@ -145,10 +145,21 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
 }
 
 void AppendFile(const std::string& path, std::string_view bytes) {
+  const std::string native = NativeOrRaise(path);
   std::string error;
-  OpenFile file(OpenForWriting(NativeOrRaise(path), WriteMode::Append, error));
+  OpenFile file(OpenForWriting(native, WriteMode::Append, error));
   if (!file) throw EInOutError("Impossible d'ouvrir le fichier " + path + ": " + error);
-  WriteAndClose(std::move(file), bytes, path);
+  // A write that stops part-way (a full disk writes what fits in the file's
+  // last block) is cut off again: the file never ends in part of the bytes,
+  // where the next append would run on from it.
+  uint64_t before = 0;
+  const bool sized = SizeOf(file.get(), before);
+  try {
+    WriteAndClose(std::move(file), bytes, path);
+  } catch (...) {
+    if (sized) static_cast<void>(TruncateFile(native, before));
+    throw;
+  }
 }
 
 TDateTime FileTimeToLocal(int64_t seconds, int64_t nanoseconds) {

@@ -54,7 +54,8 @@ enum class SmallFileRead { Read, Unreadable, NotRegular, TooLarge };
 // link, with the process's default permissions. It therefore never writes into
 // another name of an existing file. Failures as for WriteFile.
 void WriteNewFile(const std::string& path, std::string_view bytes);
-// Appends, creating the file when missing; EInOutError on failure.
+// Appends, creating the file when missing; EInOutError on failure, the file
+// then cut back to what it held before.
 void AppendFile(const std::string& path, std::string_view bytes);
 
 // A file date outside the range of TDateTime (before year 1, after year 9999)

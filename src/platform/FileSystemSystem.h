@@ -64,6 +64,9 @@ bool WriteSome(FileHandle file, const char* bytes, size_t size, size_t& written,
 bool CloseFile(FileHandle file, std::string& error);
 // Removes the file at `native`; false when it could not.
 bool RemoveFile(const std::string& native);
+// Cuts the closed file at `native` back to its first `size` bytes; false when
+// it could not.
+bool TruncateFile(const std::string& native, uint64_t size);
 
 // Moves `source` over `target` in one step, replacing it when it exists.
 Outcome MoveReplacing(const std::string& source, const std::string& target);

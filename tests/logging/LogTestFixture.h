@@ -51,7 +51,8 @@ class LogTest : public ::testing::Test {
   // but enough for it alone, which an emptied file would take), `start` makes
   // the logger with that DoAppend line and has it write `held`; the line then
   // raises EInOutError with `failedCleanly` true, and the log stays in place
-  // with what it held and what of the line found room.
+  // with what it held, whole: no part of the line, which the next line would
+  // run on from.
   template <class Logger>
   void ExpectRetriedWritesKeepTheLog(
       const std::string& name, const std::string& held,
@@ -81,8 +82,7 @@ class LogTest : public ::testing::Test {
       });
       EXPECT_EQ(status, 0) << which;
       EXPECT_TRUE(testkit::Exists(Path(name))) << which;
-      // What the failed write managed to add stays, as on a full disk.
-      EXPECT_EQ(Read(name), held + std::string(c.room, 'x')) << which;
+      EXPECT_EQ(Read(name), held) << which;
     }
   }
 

@@ -180,6 +180,28 @@ TEST(FileSystem, FilesDirectoriesAndTheirCreation) {
   EXPECT_THROW(AppendFile(dir.file("absent") + testkit::Sep() + "f", "x"), EInOutError);
 }
 
+// An append that runs out of room part-way (a file size limit here, a full
+// disk alike, which write what fits) is taken back: the file ends where it
+// ended, never inside the bytes of the failed append.
+TEST(FileSystem, AnAppendThatFailsPartWayIsTakenBack) {
+  if (const std::string why = testkit::NoFileSizeLimitReason(); !why.empty()) GTEST_SKIP() << why;
+  testkit::TempDir dir;
+  const std::string file = dir.file("k.log");
+  WriteFile(file, "whole line\r\n");
+  const int status = testkit::InChildWithFileSizeLimit(20, [&] {
+    try {
+      AppendFile(file, "a line that does not fit\r\n");
+    } catch (const EInOutError&) {
+      return 0;
+    }
+    return 1;
+  });
+  EXPECT_EQ(status, 0);
+  std::string bytes;
+  EXPECT_TRUE(ReadFile(file, bytes));
+  EXPECT_EQ(bytes, "whole line\r\n");
+}
+
 // A file of the agent's own making never writes through what stood at its
 // name: a second name of another file keeps that file as it was.
 TEST(FileSystem, WriteNewFileTakesTheNameAwayFromWhatStoodThere) {

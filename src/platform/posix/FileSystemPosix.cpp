@@ -126,6 +126,13 @@ bool RemoveFile(const std::string& native) {
   return ::unlink(native.c_str()) == 0;
 }
 
+bool TruncateFile(const std::string& native, uint64_t size) {
+  for (;;) {
+    if (::truncate(native.c_str(), static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 Outcome MoveReplacing(const std::string& source, const std::string& target) {
   if (::rename(source.c_str(), target.c_str()) == 0) return Outcome();
   const int err = errno;

@@ -122,6 +122,17 @@ bool RemoveFile(const std::string& native) {
   return ::DeleteFileA(native.c_str()) != 0;
 }
 
+bool TruncateFile(const std::string& native, uint64_t size) {
+  const HANDLE h = ::CreateFileA(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const bool cut = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  ::CloseHandle(h);
+  return cut;
+}
+
 Outcome MoveReplacing(const std::string& source, const std::string& target) {
   if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Outcome();
   const DWORD err = ::GetLastError();
