@@ -111,6 +111,7 @@ TEST_F(Secrets, NoPasswordInLinesStatusFilesListsOrStartedPrograms) {
       const std::optional<std::string> pass = peer.ReadLine();
       if (!pass) return;
       peer.Send("-ERR [AUTH] refused: " + *pass + "\r\n");
+      if (peer.ReadLine()) peer.Send("+OK\r\n");  // QUIT
       peer.WaitForClose();
     }));
 
@@ -174,7 +175,7 @@ TEST_F(Secrets, NoPasswordInLinesStatusFilesListsOrStartedPrograms) {
   for (const auto& server : echoing) {
     ASSERT_TRUE(server->Finished());
     const std::vector<std::string> sent = server->Received();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[1], "PASS " + secrets[2]);
   }
   EXPECT_NE(base.find("Erreur commande: Lecteur -> "), std::string::npos) << base;

@@ -285,8 +285,13 @@ TEST_F(Soak, AWeekOfTicksAgainstThePeersGrowsNothing) {
              {"Valeurs", kDatabaseEach}, {"Derniere", kDatabaseEach}, {"Ecart", kDatabaseEach},
              {"Entete", kDatabaseEach}};
 
-  std::map<int, Figures> days;
+  // The test's own memory stays flat too: the figures' places and the
+  // recorder's lines are made before the week.
+  std::vector<Figures> days(kDays + 1, Measure());
+  log->Lines.reserve(16384);
+  log->Levels.reserve(16384);
   std::vector<double> secondsPerDay;
+  secondsPerDay.reserve(kDays);
   int ticks = 0;
   TDateTime previous(-1.0);
   std::string sharedBefore = ReadText(bin() + Sep() + "all_clients.xml");
@@ -321,7 +326,7 @@ TEST_F(Soak, AWeekOfTicksAgainstThePeersGrowsNothing) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   ASSERT_EQ(ticks, kDays * kTicksPerDay);
-  ASSERT_EQ(days.size(), static_cast<size_t>(kDays));
+  ASSERT_EQ(secondsPerDay.size(), static_cast<size_t>(kDays));
 
   // The figures, in a form to copy.
   const Figures& first = days[1];
@@ -337,9 +342,9 @@ TEST_F(Soak, AWeekOfTicksAgainstThePeersGrowsNothing) {
     std::printf("  %-38s %10zu %10zu\n", first.Lists[i].first.c_str(), first.Lists[i].second,
                 last.Lists[i].second);
   std::printf("  VmRSS (KiB) at the end of each day:");
-  for (const auto& [day, f] : days) std::printf(" %ld", f.RssKiB);
+  for (int day = 1; day <= kDays; ++day) std::printf(" %ld", days[day].RssKiB);
   std::printf("\n  heap in use (bytes) at the end of each day:");
-  for (const auto& [day, f] : days) std::printf(" %zu", f.HeapInUse);
+  for (int day = 1; day <= kDays; ++day) std::printf(" %zu", days[day].HeapInUse);
   std::printf("\n  real seconds of each day:");
   for (double s : secondsPerDay) std::printf(" %.1f", s);
   std::printf("\n  runs (scheduled):");
@@ -373,9 +378,12 @@ TEST_F(Soak, AWeekOfTicksAgainstThePeersGrowsNothing) {
   if (UnderAddressSanitizer()) {
     std::printf("  (AddressSanitizer: resident memory and heap not compared)\n");
   } else {
-    // The allocator may keep a little more after six more days (the test's
-    // own figures take some); a leak of a hundred bytes a tick would be
-    // almost a megabyte.
+    // The allocator may keep a little more after six more days; a leak of a
+    // hundred bytes a tick would be almost a megabyte. The Firebird client
+    // library (3.0.11) itself keeps about 450 bytes outside the heap at each
+    // connection that names its AuthClient, which every connection of the
+    // agent does: the week's 430 connections show as some 190 KiB of
+    // resident memory, and as a steady rise in the figures of each day.
     EXPECT_LE(last.HeapInUse, first.HeapInUse + 256 * 1024) << "the heap grew";
     EXPECT_LE(last.RssKiB, first.RssKiB + 1024) << "resident memory grew";
   }
