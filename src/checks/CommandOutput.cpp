@@ -63,6 +63,7 @@ class TCappedAppend {
 };
 
 bool Capture(TCheckRun& run, TMemo& buffer, int killAfterMs,
+             const std::vector<std::string>& hiddenVariables,
              const std::function<bool(const platform::TCaptureOptions&,
                                       platform::TCaptureOutcome&)>& start) {
   platform::TCapturedTextDecoder decoder;
@@ -73,6 +74,7 @@ bool Capture(TCheckRun& run, TMemo& buffer, int killAfterMs,
     if (run.ProcessMessages) run.ProcessMessages();
   };
   options.KillAfterMs = killAfterMs;
+  options.HiddenVariables = hiddenVariables;
   // Once the bounds are reached nothing more is kept: the tool is stopped
   // rather than read to its end.
   options.Enough = [&append] { return append.Full(); };
@@ -87,16 +89,18 @@ bool Capture(TCheckRun& run, TMemo& buffer, int killAfterMs,
 
 bool CaptureCommandOutput(TCheckRun& run, const std::string& commandLine, TMemo& buffer,
                           int killAfterMs) {
-  return Capture(run, buffer, killAfterMs, [&](const auto& options, auto& outcome) {
+  return Capture(run, buffer, killAfterMs, {}, [&](const auto& options, auto& outcome) {
     return platform::RunAndCapture(commandLine, options, outcome).Ok();
   });
 }
 
 bool CaptureCommandOutput(TCheckRun& run, const std::string& program,
-                          const std::vector<std::string>& args, TMemo& buffer, int killAfterMs) {
-  return Capture(run, buffer, killAfterMs, [&](const auto& options, auto& outcome) {
-    return platform::RunAndCapture(program, args, options, outcome).Ok();
-  });
+                          const std::vector<std::string>& args, TMemo& buffer, int killAfterMs,
+                          const std::vector<std::string>& hiddenVariables) {
+  return Capture(run, buffer, killAfterMs, hiddenVariables,
+                 [&](const auto& options, auto& outcome) {
+                   return platform::RunAndCapture(program, args, options, outcome).Ok();
+                 });
 }
 
 }  // namespace korvane

@@ -39,9 +39,11 @@ bool CaptureCommandOutput(TCheckRun& run, const std::string& commandLine, TMemo&
 
 // The same for exactly the program file `program` with `args` as its
 // arguments, one each (platform/Process.h): never looked for on the PATH,
-// never split again.
+// never split again. The tool gets the agent's environment without the
+// variables named in `hiddenVariables` (those that hold passwords).
 bool CaptureCommandOutput(TCheckRun& run, const std::string& program,
                           const std::vector<std::string>& args, TMemo& buffer,
-                          int killAfterMs = platform::kCaptureKillAfterMs);
+                          int killAfterMs = platform::kCaptureKillAfterMs,
+                          const std::vector<std::string>& hiddenVariables = {});
 
 }  // namespace korvane

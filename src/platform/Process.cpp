@@ -92,7 +92,8 @@ Outcome RunAndCapture(const std::string& commandLine, const TCaptureOptions& opt
                       TCaptureOutcome& outcome) {
   outcome = TCaptureOutcome();
   Outcome started;
-  const process_system::ChildPtr child = process_system::StartCommandLine(commandLine, started);
+  const process_system::ChildPtr child =
+      process_system::StartCommandLine(commandLine, options.HiddenVariables, started);
   if (child) Capture(*child, options, outcome);
   return started;
 }
@@ -101,7 +102,8 @@ Outcome RunAndCapture(const std::string& program, const std::vector<std::string>
                       const TCaptureOptions& options, TCaptureOutcome& outcome) {
   outcome = TCaptureOutcome();
   Outcome started;
-  const process_system::ChildPtr child = process_system::StartProgram(program, args, started);
+  const process_system::ChildPtr child =
+      process_system::StartProgram(program, args, options.HiddenVariables, started);
   if (child) Capture(*child, options, outcome);
   return started;
 }

@@ -34,6 +34,9 @@ struct TCaptureOptions {
   // of the output: the program is killed at once (outcome.Killed) and the
   // call returns. Empty: the output is read to its end.
   std::function<bool()> Enough;
+  // Environment variables the program does not receive (the agent's own
+  // passwords): it gets the agent's environment without them.
+  std::vector<std::string> HiddenVariables;
 };
 
 // How a program that was started ended.

@@ -23,14 +23,16 @@ struct ChildRelease {
 };
 using ChildPtr = std::unique_ptr<Child, ChildRelease>;
 
-// Starts `commandLine` as RunAndCapture's first overload does; nullptr with
+// Starts `commandLine` as RunAndCapture's first overload does, with the
+// agent's environment but the variables named in `hidden`; nullptr with
 // `failure` set (a whole sentence, the system's code) when the program cannot
 // be started.
-ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure);
+ChildPtr StartCommandLine(const std::string& commandLine, const std::vector<std::string>& hidden,
+                          Outcome& failure);
 // Starts exactly the program file `program` with `args`, as the second
 // overload does; nullptr with `failure` set likewise.
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      Outcome& failure);
+                      const std::vector<std::string>& hidden, Outcome& failure);
 
 // True once the program has ended (reaped where the system reaps).
 bool HasEnded(Child& child);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fakes/SystemKit.h"
 #include "fakes/TestKit.h"
 #include "platform/Process.h"
 
@@ -43,6 +44,25 @@ TEST(RunAndCapturePosix, TheChildStartsWithNoSignalBlockedAndEveryActionAtItsDef
   sigaction(SIGUSR2, &oldUsr2, nullptr);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   EXPECT_EQ(state, "blocked:\nhandled:\n");
+}
+
+// A program gets the agent's environment, but the variables the caller hides
+// (the agent's passwords).
+TEST(RunAndCapturePosix, HiddenVariablesDoNotReachTheProgram) {
+  testkit::ScopedEnv hidden("KORVANE_TEST_HIDDEN", "Hidden7pw");
+  testkit::ScopedEnv kept("KORVANE_TEST_KEPT", "kept");
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "as it is");
+    std::string text;
+    TCaptureOptions options;
+    options.OnChunk = [&](std::string_view bytes) { text += bytes; };
+    if (hide) options.HiddenVariables = {"KORVANE_TEST_HIDDEN", "KORVANE_TEST_ABSENT"};
+    TCaptureOutcome outcome;
+    const Outcome started = RunAndCapture("/usr/bin/env", {}, options, outcome);
+    ASSERT_TRUE(started) << started.Reason();
+    EXPECT_NE(text.find("KORVANE_TEST_KEPT=kept\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hidden7pw") == std::string::npos, hide) << text;
+  }
 }
 
 TEST(CapturedTextDecoderPosix, Utf8BecomesWindows1252WholeCharactersAtATime) {

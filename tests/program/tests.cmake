@@ -71,3 +71,9 @@ korvane_script_test(program.FirebirdClientOnDemand fbclient_on_demand_test.sh pr
 # the SMTP server and the service.
 korvane_script_test(program.DeliveryPeers delivery_peers_test.sh program 180 $<TARGET_FILE:korvane>
                     PROPERTIES SKIP_RETURN_CODE 77)
+
+# No password of the settings in the log, the status files, standard output
+# and error, the process list, or the arguments and environment of the
+# programs the agent starts (traced with strace), with failing logins.
+korvane_script_test(program.Secrets secrets_test.sh program 120 $<TARGET_FILE:korvane>
+                    PROPERTIES SKIP_RETURN_CODE 77)

@@ -212,7 +212,8 @@ void fCheck_InfoBD_FIB(TCheckRun& run, pugi::xml_node test, const std::string& T
   for (const std::string& tool :
        HeaderToolCandidates(*root, windows, DatabaseSession(run).HeaderToolFolders)) {
     if (!platform::FileExists(tool)) continue;
-    CaptureCommandOutput(run, tool, {"-h", N}, report);
+    CaptureCommandOutput(run, tool, {"-h", N}, report, platform::kCaptureKillAfterMs,
+                         DatabasePasswordVariables());
     break;
   }
   Result = "&green" + UpperCase(TestLabel) + "\r\n\r\n";

@@ -11,6 +11,9 @@ namespace korvane {
 namespace {
 
 constexpr const char* kSection = "Database";
+constexpr const char* kUserVariable = "KORVANE_DATABASE_USER_PASSWORD";
+constexpr const char* kAdminVariable = "KORVANE_DATABASE_ADMIN_PASSWORD";
+constexpr const char* kFallbackVariable = "KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD";
 
 std::string Setting(const TIniFile& ini, const char* key, const char* variable) {
   const char* env = std::getenv(variable);
@@ -22,16 +25,20 @@ std::string Setting(const TIniFile& ini, const char* key, const char* variable) 
 
 TDatabaseSettings ReadDatabaseSettings(const TIniFile& ini) {
   TDatabaseSettings s;
-  s.DatabaseUserPassword = Setting(ini, "DatabaseUserPassword", "KORVANE_DATABASE_USER_PASSWORD");
-  s.DatabaseAdminPassword =
-      Setting(ini, "DatabaseAdminPassword", "KORVANE_DATABASE_ADMIN_PASSWORD");
+  s.DatabaseUserPassword = Setting(ini, "DatabaseUserPassword", kUserVariable);
+  s.DatabaseAdminPassword = Setting(ini, "DatabaseAdminPassword", kAdminVariable);
   s.DatabaseAdminFallbackPassword =
-      Setting(ini, "DatabaseAdminFallbackPassword", "KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD");
+      Setting(ini, "DatabaseAdminFallbackPassword", kFallbackVariable);
   const std::string legacy =
       Setting(ini, "DatabaseAdminLegacyAuth", "KORVANE_DATABASE_ADMIN_LEGACY_AUTH");
   for (const char* yes : {"1", "oui", "true", "yes"})
     if (SameText(Trim(legacy), yes)) s.DatabaseAdminLegacyAuth = true;
   return s;
+}
+
+const std::vector<std::string>& DatabasePasswordVariables() {
+  static const std::vector<std::string> names{kUserVariable, kAdminVariable, kFallbackVariable};
+  return names;
 }
 
 }  // namespace korvane

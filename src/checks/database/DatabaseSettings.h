@@ -38,4 +38,8 @@ struct TDatabaseSettings {
 // The settings as the settings file and the environment give them.
 TDatabaseSettings ReadDatabaseSettings(const TIniFile& ini);
 
+// The environment variables that may hold the passwords: the programs the
+// database checks start never receive them.
+const std::vector<std::string>& DatabasePasswordVariables();
+
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,12 +91,26 @@ bool Reaped(pid_t pid, bool block, int& status) {
   }
 }
 
+// The agent's environment without the variables named in `hidden`.
+std::vector<char*> EnvironmentWithout(const std::vector<std::string>& hidden) {
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
 // Starts `args` (the system's encoding, the program first): the program is
 // looked for on the PATH only when `search` is set and its name has no "/".
-ChildPtr Start(std::vector<std::string> args, bool search, Outcome& failure) {
+ChildPtr Start(std::vector<std::string> args, bool search, const std::vector<std::string>& hidden,
+               Outcome& failure) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<char*> env = EnvironmentWithout(hidden);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -109,9 +124,10 @@ ChildPtr Start(std::vector<std::string> args, bool search, Outcome& failure) {
   pid_t pid = -1;
   int err = setup.Prepare(writeEnd.get());
   if (!err)
-    err = search
-              ? ::posix_spawnp(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), environ)
-              : ::posix_spawn(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), environ);
+    err =
+        search
+            ? ::posix_spawnp(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), env.data())
+            : ::posix_spawn(&pid, argv[0], setup.Actions(), setup.Attr(), argv.data(), env.data());
   // Only the child may keep a write end open, so that the output ends with it.
   writeEnd.Close();
   if (err) {
@@ -129,25 +145,26 @@ void ChildRelease::operator()(Child* child) const {
   delete child;
 }
 
-ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
+ChildPtr StartCommandLine(const std::string& commandLine, const std::vector<std::string>& hidden,
+                          Outcome& failure) {
   std::vector<std::string> args = SplitCommandLine(commandLine);
   if (args.empty() || args[0].empty()) {
     failure = Outcome::Failure("Ligne de commande sans programme : " + commandLine);
     return nullptr;
   }
   for (std::string& a : args) a = ToSystemCodePage(a);
-  return Start(std::move(args), true, failure);
+  return Start(std::move(args), true, hidden, failure);
 }
 
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      Outcome& failure) {
+                      const std::vector<std::string>& hidden, Outcome& failure) {
   if (program.empty()) {
     failure = Outcome::Failure("Ligne de commande sans programme : " + program);
     return nullptr;
   }
   std::vector<std::string> native{ToSystemCodePage(program)};
   for (const std::string& a : args) native.push_back(ToSystemCodePage(a));
-  return Start(std::move(native), false, failure);
+  return Start(std::move(native), false, hidden, failure);
 }
 
 bool HasEnded(Child& child) {

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Process.h"
@@ -31,9 +34,37 @@ namespace {
 // for its end to be visible.
 constexpr DWORD kTerminateWaitMs = 5000;
 
+// The agent's environment block without the variables named in `hidden`
+// (letter case ignored, as Windows names them); empty when nothing is hidden,
+// and the child then inherits the agent's block as it is.
+std::string EnvironmentWithout(const std::vector<std::string>& hidden) {
+  std::string block;
+  if (hidden.empty()) return block;
+  char* strings = ::GetEnvironmentStringsA();
+  if (strings == nullptr) return block;
+  for (const char* e = strings; *e != '\0'; e += std::strlen(e) + 1) {
+    const std::string_view entry(e);
+    // Entries such as "=C:=C:\dir" begin with "=": their name goes on to the next one.
+    const std::string_view name = entry.substr(0, entry.find('=', 1));
+    const bool drop = std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
+      return h.size() == name.size() &&
+             std::equal(h.begin(), h.end(), name.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) ==
+                      std::toupper(static_cast<unsigned char>(b));
+             });
+    });
+    if (!drop) block.append(entry).push_back('\0');
+  }
+  ::FreeEnvironmentStringsA(strings);
+  block.push_back('\0');
+  if (block.size() == 1) block.push_back('\0');  // an empty block ends with two NULs
+  return block;
+}
+
 // Starts `commandLine` (Windows-1252); `application`, when not empty, is the
 // program file itself, which the system then never looks for elsewhere.
-ChildPtr Start(const std::string& application, const std::string& commandLine, Outcome& failure) {
+ChildPtr Start(const std::string& application, const std::string& commandLine,
+               const std::vector<std::string>& hidden, Outcome& failure) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
   if (!::CreatePipe(&r, &w, &inheritable, 0)) {
@@ -61,9 +92,11 @@ ChildPtr Start(const std::string& application, const std::string& commandLine, O
   PROCESS_INFORMATION pi{};
   std::string line = ToSystemCodePage(commandLine);  // CreateProcessA may write into it
   const std::string app = ToSystemCodePage(application);
+  std::string environment = EnvironmentWithout(hidden);
   const BOOL started =
       ::CreateProcessA(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                       NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW,
+                       environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi);
   const DWORD startError = ::GetLastError();
   // Only the child may keep a write end open, so that the output ends with it.
   writeEnd.Close();
@@ -84,12 +117,13 @@ void ChildRelease::operator()(Child* child) const {
   delete child;
 }
 
-ChildPtr StartCommandLine(const std::string& commandLine, Outcome& failure) {
-  return Start(std::string(), commandLine, failure);
+ChildPtr StartCommandLine(const std::string& commandLine, const std::vector<std::string>& hidden,
+                          Outcome& failure) {
+  return Start(std::string(), commandLine, hidden, failure);
 }
 
 ChildPtr StartProgram(const std::string& program, const std::vector<std::string>& args,
-                      Outcome& failure) {
+                      const std::vector<std::string>& hidden, Outcome& failure) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   const std::optional<std::string> line = QuoteCommandLine(all);
@@ -97,7 +131,7 @@ ChildPtr StartProgram(const std::string& program, const std::vector<std::string>
     failure = Outcome::Failure("Nom de programme impossible à lancer : " + program);
     return nullptr;
   }
-  return Start(program, *line, failure);
+  return Start(program, *line, hidden, failure);
 }
 
 bool HasEnded(Child& child) {
