@@ -96,11 +96,12 @@ struct Child {};
 void ChildRelease::operator()(Child* child) const {
   delete child;
 }
-ChildPtr StartCommandLine(const std::string&, Outcome& failure) {
+ChildPtr StartCommandLine(const std::string&, const std::vector<std::string>&, Outcome& failure) {
   failure = Outcome::Failure(kSealed);
   return nullptr;
 }
-ChildPtr StartProgram(const std::string&, const std::vector<std::string>&, Outcome& failure) {
+ChildPtr StartProgram(const std::string&, const std::vector<std::string>&,
+                      const std::vector<std::string>&, Outcome& failure) {
   failure = Outcome::Failure(kSealed);
   return nullptr;
 }
