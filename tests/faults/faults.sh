@@ -5,6 +5,7 @@
 # every fault test makes of what the agent left behind.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../shell/station.sh"
+. "$here/../shell/peers.sh"
 python=/usr/bin/python3
 
 # free_port: a port of 127.0.0.1 that was free a moment ago.
@@ -91,26 +92,6 @@ whole_status() {
 # status_line FILE: the result lines of the status file FILE, as UTF-8
 # without CR.
 status_lines() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r' | sed -n '2,/^-\{27\}$/p' | sed '$d'; }
-
-# need_peer KEY...: each KEY from the environment, else from the peers' env
-# files under KORVANE_PEERS_DIR (a run by hand); skips (77) when one is
-# missing, fails when the peers were started and it is missing still.
-need_peer() {
-  local key env_file k v
-  for env_file in "${KORVANE_PEERS_DIR:-/nonexistent}"/*/env; do
-    [ -f "$env_file" ] || continue
-    while IFS='=' read -r k v; do
-      [ -n "$k" ] && [ -z "${!k:-}" ] && export "$k=$v"
-    done <"$env_file"
-  done
-  for key in "$@"; do
-    if [ -z "${!key:-}" ]; then
-      echo "SKIP: $key unset (scripts/test.sh starts the peers)"
-      [ -n "${KORVANE_PEERS_DIR:-}" ] && exit 1
-      exit 77
-    fi
-  done
-}
 
 # in_sync_slot: the zone of the test's ticks puts them where the first tick of
 # a program synchronises its configuration (outside the first ten minutes of

@@ -17,23 +17,9 @@ set -euo pipefail
 exe="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# A run by hand finds the peers' settings where they were started.
-for peer in dovecot firebird; do
-  env_file="${KORVANE_PEERS_DIR:-/nonexistent}/$peer/env"
-  if [ -f "$env_file" ]; then
-    while IFS='=' read -r key value; do
-      [ -n "$key" ] && [ -z "${!key:-}" ] && export "$key=$value"
-    done <"$env_file"
-  fi
-done
-for key in KORVANE_POP3_HOST KORVANE_POP3_PORT KORVANE_POP3_USER KORVANE_POP3_PASSWORD \
-  KORVANE_FB_DATABASE KORVANE_FB_SYSDBA_PASSWORD KORVANE_FB_READER_USER; do
-  if [ -z "${!key:-}" ]; then
-    echo "SKIP: $key unset (scripts/test.sh starts the peers)"
-    [ -n "${KORVANE_PEERS_DIR:-}" ] && exit 1
-    exit 77
-  fi
-done
+. "$here/../shell/peers.sh"
+need_peer KORVANE_POP3_HOST KORVANE_POP3_PORT KORVANE_POP3_USER KORVANE_POP3_PASSWORD \
+  KORVANE_FB_DATABASE KORVANE_FB_SYSDBA_PASSWORD KORVANE_FB_READER_USER
 
 . "$here/../shell/scratch.sh"
 . "$here/../shell/agent.sh"

@@ -10,23 +10,8 @@ set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# A run by hand finds the peers' settings where they were started.
-for peer in soapservice dovecot firebird; do
-  env_file="${KORVANE_PEERS_DIR:-/nonexistent}/$peer/env"
-  if [ -f "$env_file" ]; then
-    while IFS='=' read -r key value; do
-      [ -n "$key" ] && [ -z "${!key:-}" ] && export "$key=$value"
-    done <"$env_file"
-  fi
-done
-for key in KORVANE_SOAP_SERVER KORVANE_POP3_PORT KORVANE_FB_DATABASE; do
-  if [ -z "${!key:-}" ]; then
-    echo "SKIP: $key unset (scripts/test.sh starts the peers)"
-    # In a run that started the peers, a missing one is a failure.
-    [ -n "${KORVANE_PEERS_DIR:-}" ] && exit 1
-    exit 77
-  fi
-done
+. "$here/../shell/peers.sh"
+need_peer KORVANE_SOAP_SERVER KORVANE_POP3_PORT KORVANE_FB_DATABASE
 
 . "$here/../shell/scratch.sh"
 
