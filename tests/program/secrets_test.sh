@@ -76,10 +76,11 @@ secret_env=(KORVANE_DATABASE_USER_PASSWORD=EnvUser7pw
   KORVANE_DATABASE_ADMIN_PASSWORD="$sysdba_password"
   KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD=EnvFall9p)
 
-# One tick, every program it starts traced with its arguments and environment.
+# One tick, every program it starts traced with its arguments and environment
+# (in the sanitizer run, the leak check cannot work under strace).
 status=0
 (cd "$dir" && KORVANE_REGISTRY_FILE="$work/none.reg" env -u http_proxy "${secret_env[@]}" \
-  strace -f -qq -v -s 65536 -e trace=execve -o "$work/trace" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -v -s 65536 -e trace=execve -o "$work/trace" \
   ./korvane --once >"$work/once.out" 2>"$work/once.err") || status=$?
 [ "$status" -eq 0 ] || fail "korvane --once ended with status $status: $(cat "$work/once.err")"
 cp "$dir/out/courrier" "$work/once.courrier"
