@@ -58,6 +58,11 @@ def relay(src, dst, name):
                 dst.sendall(data)
     except OSError:
         pass
+    # An end the fault caused (the server's side closed by the stop) is passed
+    # on once the fault's command has returned, never while the server is
+    # still going down: the client then finds the fault complete.
+    with fire_lock:
+        pass
     # The end of one direction ends the other: the relay stands for one wire.
     for s in (src, dst):
         try:
