@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DynamicLibrary.h"
 #include "platform/DynamicLibrarySystem.h"
 #include "platform/ProcessSystem.h"
 #include "platform/SocketSystem.h"
@@ -78,17 +77,6 @@ Outcome Close(void*) {
 }
 
 }  // namespace library_system
-
-// The names a station's libraries go by, as on Linux: only the loading is sealed.
-std::string ModuleFileName(const std::string& baseName) {
-  return baseName + ".so";
-}
-std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion) {
-  return "lib" + baseName + ".so." + majorVersion;
-}
-std::string SystemLibraryFolder() {
-  return std::string();
-}
 
 namespace process_system {
 

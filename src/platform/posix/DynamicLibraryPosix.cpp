@@ -48,16 +48,4 @@ Outcome Close(void* handle) {
 
 }  // namespace library_system
 
-std::string ModuleFileName(const std::string& baseName) {
-  return baseName + ".so";
-}
-
-std::string SystemLibraryFileName(const std::string& baseName, const std::string& majorVersion) {
-  return "lib" + baseName + ".so." + majorVersion;
-}
-
-std::string SystemLibraryFolder() {
-  return std::string();
-}
-
 }  // namespace korvane::platform
