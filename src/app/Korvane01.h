@@ -7,6 +7,7 @@
 #include <functional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/StringList.h"
@@ -48,6 +49,25 @@ struct TSMTPClient {
   int Port = 25;
 };
 
+// A status file as it was just published, for those that pass it on beyond
+// the external directory. `Lines` are the file's lines up to the application
+// line; the performance entries are kept apart, as name=value entries.
+struct TPublishedStatus {
+  std::string Name;    // the OutputFile's name, the status file's name
+  std::string Colour;  // "green", "yellow" or "red"
+  TDateTime Time;      // when it was assembled
+  TStringList Lines;
+  TStringList PerfData;
+};
+
+// The agent's own figures since start-up.
+struct TAgentFigures {
+  uint64_t Ticks = 0;               // ticks of the timer cycle that ended
+  double LastTickSeconds = 0;       // how long the last of them took
+  uint64_t StatusFilesWritten = 0;  // status files put in place
+  uint64_t ForwardingFailures = 0;  // a status file that could not be passed on
+};
+
 // What the model asks of a window, when there is one.
 class IFormView {
  public:
@@ -82,6 +102,7 @@ class TFormKorvane : public TCheckRun {
   // status file that could not take its place); a single tick's exit status
   // tells a run with errors from a clean one by it.
   int ReportRunErrors = 0;
+  TAgentFigures Figures;
 
   // Operations of other subsystems, installed by them at start-up. Empty hooks
   // do nothing: configuration synchronisation and result forwarding are off.
@@ -89,6 +110,9 @@ class TFormKorvane : public TCheckRun {
   // With keepFile the e-mail leaves the file for the service's forwarding.
   std::function<void(TFormKorvane&, const std::string& path, bool keepFile)> SendResultViaEmail;
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
+  // Called, in order, for each status file put in place, before it is
+  // forwarded (forwarding may take the file away).
+  std::vector<std::function<void(TFormKorvane&, const TPublishedStatus&)>> OnStatusPublished;
   IFormView* View = nullptr;
 
   // --- Operations --------------------------------------------------------

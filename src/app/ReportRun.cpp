@@ -92,9 +92,11 @@ bool TFormKorvane::RunTestGroup(pugi::xml_node group) {
 void TFormKorvane::PublishStatusFile(const std::string& name) {
   const std::string host = EditBB_Host.Text;
   const std::string colour = StatusColour(ListBoxReturn);
-  ListBoxReturn.Insert(0, host + ":" + colour + " " + DateTimeToStr(platform::Now()));
+  const TDateTime now = platform::Now();
+  ListBoxReturn.Insert(0, host + ":" + colour + " " + DateTimeToStr(now));
   ListBoxReturn.Add(kSeparator);
   ListBoxReturn.Add("Application: " + ApplicationExeName() + " " + VersionText());
+  const TPublishedStatus published{name, colour, now, ListBoxReturn, ListBoxPerfData};
   if (!ListBoxPerfData.Empty())
     AppendPerfDataBlock(ListBoxReturn, ListBoxPerfData, host, name, colour);
   RefreshView();
@@ -119,6 +121,8 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
         LogLevel::Error);
     return;  // what stands at the name is not this run's file: nothing to hand on
   }
+  ++Figures.StatusFilesWritten;
+  for (const auto& hook : OnStatusPublished) hook(*this, published);
 
   TForwardByEmail byEmail;
   if (cbResultEmail.Checked && SendResultViaEmail)

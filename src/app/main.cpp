@@ -135,5 +135,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(message).c_str());
   };
   return RunHeadless(form, shell, once ? TRunMode::Once : TRunMode::Continuous,
-                     [&stop](int ms) { return stop.Wait(ms); });
+                     [](int ms) { return stop.Wait(ms); });
 }
