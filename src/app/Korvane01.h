@@ -87,6 +87,9 @@ class TFormKorvane : public TCheckRun {
   TProgressBar ProgressBar1;
   TTimer TimerRun;
   TStringList ListBoxReturn;  // result lines of the group being processed
+  // The lines of the last status file published, whole: the window shows
+  // them once the run has emptied ListBoxReturn, rather than a blank list.
+  TStringList LastPublished;
   TSMTPClient SMTPSendResult;
   THTTPRIO HTTPBuilder;
   std::string Caption = "Korvane";
@@ -110,6 +113,11 @@ class TFormKorvane : public TCheckRun {
   // With keepFile the e-mail leaves the file for the service's forwarding.
   std::function<void(TFormKorvane&, const std::string& path, bool keepFile)> SendResultViaEmail;
   std::function<void(TFormKorvane&, const std::string& path)> SendResultViaWebService;
+  // The dry run: status files go to PrintStatusFile instead of the external
+  // directory, and nothing is forwarded, synchronised or created beside the
+  // program (no placeholder, no renamed first configuration).
+  bool DryRun = false;
+  std::function<void(const std::string& path, const std::string& bytes)> PrintStatusFile;
   // Called, in order, for each status file put in place, before it is
   // forwarded (forwarding may take the file away).
   std::vector<std::function<void(TFormKorvane&, const TPublishedStatus&)>> OnStatusPublished;

@@ -46,6 +46,19 @@ void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::s
   out.Add("</xml>");
 }
 
+// The tests a report run will go through: those of the output and validation
+// groups, which step the progress bar one by one.
+int CountGroupTests(pugi::xml_node root) {
+  int count = 0;
+  for (pugi::xml_node group = root.first_child(); group; group = group.next_sibling()) {
+    const std::string_view kind = group.name();
+    if (kind != "OutputFile" && kind != "validation") continue;
+    for (pugi::xml_node test = group.first_child(); test; test = test.next_sibling())
+      if (test.type() == pugi::node_element && std::string_view(test.name()) == "Test") ++count;
+  }
+  return count;
+}
+
 // Keeps a second report run from starting inside a running one.
 class RunGuard {
  public:
@@ -84,6 +97,7 @@ bool TFormKorvane::RunTestGroup(pugi::xml_node group) {
   for (pugi::xml_node child = group.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element || std::string_view(child.name()) != "Test") continue;
     if (FaireTest(child)) ran = true;
+    ProgressBar1.StepIt();
     RefreshView();
   }
   return ran;
@@ -99,6 +113,7 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   const TPublishedStatus published{name, colour, now, ListBoxReturn, ListBoxPerfData};
   if (!ListBoxPerfData.Empty())
     AppendPerfDataBlock(ListBoxReturn, ListBoxPerfData, host, name, colour);
+  LastPublished = ListBoxReturn;
   RefreshView();
 
   CheckStatusFileName(name);
@@ -107,6 +122,11 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
     throw EInOutError("Répertoire externe (BB External Path) non renseigné: fichier " + name +
                       " non écrit");
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
+  if (DryRun) {
+    Log("Essai: fichier " + path + " écrit sur la sortie standard", LogLevel::Trace);
+    if (PrintStatusFile) PrintStatusFile(path, ListBoxReturn.Text());
+    return;
+  }
   const std::string tmp = path + kStatusTemporarySuffix;
   Log("Création du fichier " + tmp, LogLevel::Trace);
   // Others may write to the external directory: whatever they left at the
@@ -142,13 +162,14 @@ void TFormKorvane::bGoClick() {
     ListBoxReturn.Clear();
     pugi::xml_document doc;
     if (LoadXmlFile(ConfigFileName, doc) == XmlLoad::Empty) return;
-    ProgressBar1.Max = static_cast<int>(LastResults.Count());
-    ProgressBar1.Step = 0;
+    // The bar goes from empty to full over the tests of this file.
+    ProgressBar1.Max = CountGroupTests(doc.document_element());
+    ProgressBar1.Step = 1;
     ProgressBar1.Position = 0;
+    RefreshView();
     for (pugi::xml_node child = doc.document_element().first_child(); child;
          child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
-      ProgressBar1.StepIt();
       const std::string_view kind = child.name();
       if (kind == "OutputFile") {
         ListBoxPerfData.Clear();

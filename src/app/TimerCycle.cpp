@@ -34,7 +34,7 @@ void TFormKorvane::TimerRunTimer() {
   try {
     step = "Avant Check Config Poste";
     ConfigFileName = ApplicationExeDir() + kSharedConfigFile;
-    if (!platform::FileExists(ConfigFileName)) CreatePlaceholder(ConfigFileName);
+    if (!platform::FileExists(ConfigFileName) && !DryRun) CreatePlaceholder(ConfigFileName);
     const bool sharedPresent = platform::FileExists(ConfigFileName);
 
     step = "Avant ListHolidays";
@@ -45,7 +45,10 @@ void TFormKorvane::TimerRunTimer() {
     bool stationPresent = platform::FileExists(ConfigFileName);
     if (!stationPresent) {
       const std::string initial = ApplicationExeDir() + kInitialConfigFile;
-      if (platform::FileExists(initial)) {
+      if (platform::FileExists(initial) && DryRun) {
+        ConfigFileName = initial;  // read where it lies: a dry run renames nothing
+        stationPresent = true;
+      } else if (platform::FileExists(initial)) {
         stationPresent = platform::RenameFile(initial, ConfigFileName);
       } else {
         Log("Erreur: Fichier " + ConfigFileName + " absent", LogLevel::Fatal);
@@ -67,7 +70,7 @@ void TFormKorvane::TimerRunTimer() {
 
 void TFormKorvane::RunConfigFile(bool allowUpload) {
   Holidays.Clear();  // each file's holidays apply to that file only
-  if (VerificationFichierConfig) VerificationFichierConfig(*this, allowUpload);
+  if (VerificationFichierConfig && !DryRun) VerificationFichierConfig(*this, allowUpload);
   bGoClick();
 }
 

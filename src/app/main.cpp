@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "Options :\n"
     "  --headless                 sans fenêtre, même avec un affichage (service, tâche)\n"
     "  --once                     démarrage et un seul cycle, puis fin (sans fenêtre)\n"
+    "  --once --print             essai : un cycle dont les fichiers de statut vont sur la\n"
+    "                             sortie standard ; rien n'est écrit, envoyé ni synchronisé\n"
     "  --check-config [FICHIER]   vérifie les fichiers (par défaut ceux que l'agent lit) ;\n"
     "                             un problème par ligne fichier:ligne:colonne: message,\n"
     "                             statut 0 sans problème, 1 sinon\n"
@@ -83,6 +85,19 @@ std::vector<std::string> FilesToCheck(const std::vector<std::string>& args) {
   return files;
 }
 
+// The dry run's output: each status file as its bytes, after a line that names
+// it; an empty line between two files.
+void PrintStatusFile(const std::string& path, const std::string& bytes) {
+  static bool first = true;
+  const std::string head = (first ? "" : "\r\n") + std::string("==> ") + path + " <==\r\n";
+  first = false;
+  if (!korvane::platform::WriteStandardOutputBytes(head + bytes))
+    std::fputs(
+        korvane::platform::ToSystemCodePage("korvane: impossible d'écrire sur la sortie standard\n")
+            .c_str(),
+        stderr);
+}
+
 void Print(const std::string& text) {
   std::fputs(korvane::platform::ToSystemCodePage(text).c_str(), stdout);
   std::fflush(stdout);
@@ -98,6 +113,7 @@ int main(int argc, char** argv) {
   SetCommandLine(args);
   SetApplicationTitle("Korvane");
   const bool once = HasFlag(args, "--once");
+  const bool print = HasFlag(args, "--print");
   const bool headless = once || HasFlag(args, "--headless");
   // Every mode but the window is a command: it answers on the console it was
   // typed in, if any.
@@ -113,6 +129,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (HasFlag(args, "--check-config")) return RunConfigCheck(FilesToCheck(args));
+  if (print && !once) {
+    std::fputs(platform::ToSystemCodePage("korvane: --print ne s'emploie qu'avec --once\n").c_str(),
+               stderr);
+    return 2;
+  }
   // The executable's path, asked of the system now, before an upgrade can
   // replace the file: the configuration lies beside it, wherever the program
   // is started from.
@@ -127,6 +148,8 @@ int main(int argc, char** argv) {
   // (held by a static, so that a leak check sees it still in use).
   static platform::StopSignals& stop = *new platform::StopSignals;
   TFormKorvane form;
+  form.DryRun = print;
+  form.PrintStatusFile = PrintStatusFile;
   TStartupShell shell;
   if (!headless)
     if (const std::optional<int> status = view::RunInWindow(form, shell, stop)) return *status;

@@ -5,6 +5,8 @@
 // there is one, so that their output appears there and Ctrl+C reaches them.
 #pragma once
 
+#include <string_view>
+
 namespace korvane::platform {
 
 // Joins the starting program's console and binds to it the output streams
@@ -12,5 +14,9 @@ namespace korvane::platform {
 // stay as they are. Nothing happens where there is no such console, or where
 // programs always keep their starter's streams (POSIX).
 void UseStartingConsole();
+
+// Writes `bytes` to standard output exactly as they are (no line-end
+// translation) and flushes them; false when they could not all be written.
+[[nodiscard]] bool WriteStandardOutputBytes(std::string_view bytes);
 
 }  // namespace korvane::platform

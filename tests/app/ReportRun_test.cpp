@@ -468,3 +468,92 @@ TEST_F(ReportRun, FileWithoutVersionRecordHasEmptyVersion) {
 
 }  // namespace
 }  // namespace korvane::testkit
+
+namespace korvane::testkit {
+namespace {
+
+// What a window would show at each refresh of a run.
+class ProgressRecorder : public IFormView {
+ public:
+  explicit ProgressRecorder(const TFormKorvane& form) : form_(form) {}
+  void Refresh() override {
+    seen.emplace_back(form_.ProgressBar1.Position, form_.ProgressBar1.Max);
+  }
+  std::vector<std::pair<int, int>> seen;
+
+ private:
+  const TFormKorvane& form_;
+};
+
+constexpr const char* kTwoGroups =
+    "<r><OutputFile name=\"a\"><Test Description=\"A1\" type=\"12\"/>"
+    "<Test Description=\"A2\" type=\"12\"/></OutputFile>"
+    "<validation><Test Description=\"V\" type=\"12\"/></validation><Holidays/>"
+    "<OutputFile name=\"b\"><Test Description=\"B\" type=\"12\"/><Other/></OutputFile></r>";
+
+TEST_F(ReportRun, ProgressBarStepsOnceForEachTestFromEmptyToFull) {
+  ProgressRecorder view(*form);
+  form->View = &view;
+  UseConfig(kTwoGroups);
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  form->View = nullptr;
+  ASSERT_FALSE(view.seen.empty());
+  EXPECT_EQ(view.seen.front(), std::make_pair(0, 4));
+  EXPECT_EQ(view.seen.back(), std::make_pair(4, 4));
+  std::vector<int> steps;  // each position the bar reached, once
+  for (const auto& [position, max] : view.seen)
+    if (steps.empty() || steps.back() != position) steps.push_back(position);
+  EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4}));
+  // The next run starts from empty again.
+  view.seen.clear();
+  form->View = &view;
+  RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 10, 0, 30));
+  form->View = nullptr;
+  EXPECT_EQ(view.seen.front().first, 0);
+}
+
+TEST_F(ReportRun, TheLastStatusFilePublishedStaysForTheWindowAfterTheRun) {
+  UseConfig(kTwoGroups);
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_TRUE(form->ListBoxReturn.Empty());
+  EXPECT_EQ(form->LastPublished.Text(), Status("b"));
+  // A run that publishes nothing leaves the last file shown.
+  RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 10, 0, 30));
+  EXPECT_EQ(form->LastPublished.Text(), Status("b"));
+}
+
+TEST_F(ReportRun, DryRunPrintsWhatItWouldPublishAndPassesNothingOn) {
+  UseConfig(std::string("<r><ResultFileViaEmail SMTPSERVER=\"relay\" SMTPPORT=\"25\"/>"
+                        "<ResultFileViaWebService/>") +
+            (kTwoGroups + 3));
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  const std::string a = Status("a"), b = Status("b");
+  ASSERT_TRUE(platform::DeleteFile(bb() + Sep() + "a"));
+  ASSERT_TRUE(platform::DeleteFile(bb() + Sep() + "b"));
+
+  int passedOn = 0;
+  form->SendResultViaEmail = [&](TFormKorvane&, const std::string&, bool) { ++passedOn; };
+  form->SendResultViaWebService = [&](TFormKorvane&, const std::string&) { ++passedOn; };
+  form->OnStatusPublished.push_back([&](TFormKorvane&, const TPublishedStatus&) { ++passedOn; });
+  std::vector<std::pair<std::string, std::string>> printed;
+  form->DryRun = true;
+  form->PrintStatusFile = [&](const std::string& path, const std::string& bytes) {
+    printed.emplace_back(path, bytes);
+  };
+  const uint64_t written = form->Figures.StatusFilesWritten;
+  log->Lines.clear();
+  RunAt(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 9, 0, 30));
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[0], std::make_pair(bb() + Sep() + "a", a));
+  EXPECT_EQ(printed[1], std::make_pair(bb() + Sep() + "b", b));
+  EXPECT_FALSE(Published("a"));
+  EXPECT_FALSE(Published("b"));
+  EXPECT_FALSE(Published("a.tmp"));
+  EXPECT_EQ(passedOn, 0);
+  EXPECT_EQ(form->Figures.StatusFilesWritten, written);
+  for (const std::string& line : log->Lines) EXPECT_NE(line.rfind("Création du fichier", 0), 0u);
+  EXPECT_TRUE(log->Contains("Essai: fichier " + bb() + Sep() + "b écrit sur la sortie standard"));
+}
+
+}  // namespace
+}  // namespace korvane::testkit

@@ -143,3 +143,32 @@ TEST_F(TimerCycle, MalformedStationFileDoesNotStopTheSharedOne) {
 
 }  // namespace
 }  // namespace korvane::testkit
+
+namespace korvane::testkit {
+namespace {
+
+// A dry run creates nothing beside the program: no placeholder for the shared
+// file, and the first configuration is read where it lies, not renamed.
+TEST_F(TimerCycle, DryRunReadsTheInitialFileInPlaceAndCreatesNothing) {
+  WriteText(bin() + Sep() + "korvane_config.xml", "<r><OutputFile name=\"poste\"/></r>");
+  std::vector<std::string> printed;
+  form->DryRun = true;
+  form->PrintStatusFile = [&](const std::string& path, const std::string&) {
+    printed.push_back(path);
+  };
+  bool synchronised = false;
+  form->VerificationFichierConfig = [&](TFormKorvane&, bool) { synchronised = true; };
+  clock.Set(At(2024, 3, 5, 9, 30, 0));
+  form->TimerRunTimer();
+  EXPECT_EQ(printed, std::vector<std::string>{bb() + Sep() + "poste"});
+  EXPECT_FALSE(Exists(bin() + Sep() + "all_clients.xml"));
+  EXPECT_TRUE(Exists(bin() + Sep() + "korvane_config.xml"));
+  EXPECT_FALSE(Exists(bin() + Sep() + "POSTE1.xml"));
+  EXPECT_FALSE(Published("poste"));
+  EXPECT_FALSE(synchronised);
+  EXPECT_TRUE(log->AtLevel(5).empty());
+  EXPECT_FALSE(form->TerminateRequested);
+}
+
+}  // namespace
+}  // namespace korvane::testkit

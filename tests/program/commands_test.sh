@@ -16,7 +16,7 @@ out="$("$exe" --version)" || fail "--version ended with status $?"
 [ "$out" = "korvane $version" ] || fail "--version printed '$out', not 'korvane $version'"
 
 out="$("$exe" --help)" || fail "--help ended with status $?"
-for option in --headless --once --check-config --version --help host= dir= webproxy= \
+for option in --headless --once --print --check-config --version --help host= dir= webproxy= \
   ConfigServiceHost ResultMailTo DatabaseAdminLegacyAuth KORVANE_DATABASE_ADMIN_PASSWORD; do
   grep -qF -- "$option" <<<"$out" || fail "--help does not name $option"
 done

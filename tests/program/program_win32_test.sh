@@ -93,4 +93,20 @@ WINEDEBUG=+eventlog wine_in_prefix "$work/station/korvane.exe" --once host=ABSEN
 grep -qE '^[0-9a-f]+:err:eventlog:ReportEventW L".*: \[001\] Erreur: Fichier K:\\\\station\\\\ABSENT\.xml absent"$' \
   "$work/trace2" || fail "no error event: $(grep eventlog "$work/trace2")"
 [ "$(events err "$work/trace2")" -eq 1 ] || fail "$(events err "$work/trace2") error events, not 1"
+
+# --- --once --print -----------------------------------------------------------------
+# The dry run prints the same bytes on standard output (no CR added before
+# the file's CR LF) and leaves the published file as it was.
+stamp="$(stat -c '%Y %s' "$work/out/fichiers")"
+before="$(date +%s)"
+status=0
+wine_in_prefix "$work/station/korvane.exe" --once --print </dev/null >"$work/printed" \
+  2>"$work/trace3" || status=$?
+after="$(date +%s)"
+[ "$status" -eq 0 ] || fail "--once --print ended with status $status: $(cat "$work/trace3")"
+[ "$(head -n 1 "$work/printed")" = $'==> K:\\out\\fichiers <==\r' ] ||
+  fail "the dry run's first line: $(head -n 1 "$work/printed" | od -c | head -n 3)"
+tail -n +2 "$work/printed" >"$work/printed.fichiers"
+check_status_file "$golden_dir/STATIONW.fichiers" "$work/printed.fichiers" "$version" "$before" "$after" 'K:\station\korvane.exe'
+[ "$(stat -c '%Y %s' "$work/out/fichiers")" = "$stamp" ] || fail "the dry run touched the status file"
 echo "PASS"

@@ -51,6 +51,9 @@ korvane_script_test(program.KorvaneHeadless headless_test.sh program 120 $<TARGE
 korvane_script_test(program.Commands commands_test.sh program 60 $<TARGET_FILE:korvane>
                     ${korvane_version} ${CMAKE_SOURCE_DIR}/demo)
 
+# The dry run: one tick printed on standard output, nothing written.
+korvane_script_test(program.DryRun dry_run_test.sh program 60 $<TARGET_FILE:korvane>)
+
 # The agent without a window maps no window library; a missing or unusable
 # window module leaves it running without a window. It starts a virtual
 # display, as the window tests do.

@@ -2,6 +2,7 @@
 // no standard streams. Joining the starter's console gives it both: the
 // console's Ctrl+C and Ctrl+Break reach the stop handler, and the output
 // streams left unbound write to the console.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -37,6 +38,14 @@ void UseStartingConsole() {
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
   WriteToConsole(stdout);
   WriteToConsole(stderr);
+}
+
+bool WriteStandardOutputBytes(std::string_view bytes) {
+  // Text mode would write CR CR LF for the CR LF the bytes already hold.
+  std::fflush(stdout);
+  static_cast<void>(_setmode(_fileno(stdout), _O_BINARY));
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  return std::fflush(stdout) == 0 && whole;
 }
 
 }  // namespace korvane::platform
