@@ -98,6 +98,34 @@ TEST_F(MainWindowView, ListsShowTheModelAsWritten) {
   EXPECT_EQ(lists[0]->size(), 0);
 }
 
+// The run empties the result list after each group: the window then shows the
+// last status file published, and the live lines again as a group fills it.
+TEST_F(MainWindowView, ResultListShowsTheLastStatusFileOnceTheRunEmptiedIt) {
+  const auto lists = All<Fl_Browser>(window);
+  ASSERT_EQ(lists.size(), 3u);
+  form.LastPublished.Add("POSTE1:green 2024-03-05 10:00:30");
+  form.LastPublished.Add("&green FILE(S): A");
+  window.Refresh();
+  EXPECT_EQ(Rows(lists[0]),
+            (std::vector<std::string>{"POSTE1:green 2024-03-05 10:00:30", "&green FILE(S): A"}));
+  form.ListBoxReturn.Add("&red B");
+  window.Refresh();
+  EXPECT_EQ(Rows(lists[0]), std::vector<std::string>{"&red B"});
+  form.ListBoxReturn.Clear();
+  form.LastPublished.Add("---------------------------");
+  window.Refresh();
+  EXPECT_EQ(Rows(lists[0]).size(), 3u);
+}
+
+TEST_F(MainWindowView, ProgressBarFollowsTheModel) {
+  auto* bar = All<Fl_Progress>(window).at(0);
+  form.ProgressBar1.Max = 4;
+  form.ProgressBar1.Position = 3;
+  window.Refresh();
+  EXPECT_EQ(bar->maximum(), 4.0f);
+  EXPECT_EQ(bar->value(), 3.0f);
+}
+
 TEST_F(MainWindowView, EditsAndCheckBoxesAreTheSettingsHolders) {
   form.EditBB_Host.Text = "POSTE1";
   form.cbResultEmail.Checked = true;

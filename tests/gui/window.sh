@@ -75,6 +75,16 @@ click_go() {
 }
 
 # screenshot FILE: the whole display, kept as FILE.
+# run_shown FILE: a screenshot of the window alone into FILE, then the check
+# that the last run shows in it: the progress bar full and the result list
+# holding the last status file's lines.
+run_shown() {
+  mkdir -p "$(dirname "$1")"
+  import -window "$window_id" "$1"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/run_shown.py" "$1" ||
+    fail "after the run the window does not show it (see $1)"
+}
+
 screenshot() {
   mkdir -p "$(dirname "$1")"
   import -window root "$1"

@@ -44,6 +44,9 @@ grep -q "Ouverture ${caption}" "$work/korvane.log" || fail "no opening line in t
 
 # --- Go -------------------------------------------------------------------------
 click_go "$work/korvane.log" "$work/out/guitest"
+# The run is over: its progress bar full, its last status file in the list.
+sleep 0.5
+run_shown "$artifacts/korvane-after-run.png"
 
 screenshot "$artifacts/korvane-window.png"
 # The Configuration tab, for the record: its edits hold the settings read.

@@ -67,6 +67,9 @@ wm restore "$window_id" || fail "the window could not be restored"
 drawn() { awk -v m="$(brightness)" 'BEGIN { exit !(m > 0.2) }'; }
 wait_for 10 drawn || fail "the restored window shows nothing (mean $(brightness))"
 click_go "$work/korvane.log" "$work/out/guitest"
+# The run is over: its progress bar full, its last status file in the list.
+sleep 0.5
+run_shown "$artifacts/korvane-after-run-win32.png"
 # The timer's next tick comes a minute after the first: this run was Go's.
 ran="$(go_runs "$work/korvane.log" | sed -n "$((runs_before + 1))p")"
 [ "$(seconds "${ran%%: *}")" -lt $((opened_at + 55)) ] ||

@@ -17,6 +17,8 @@ constexpr int kWidth = 569, kHeight = 234;
 constexpr int kMargin = 8, kGap = 8, kSmallGap = 4;
 // FLTK draws a label aligned to a side this far inside its box, on both sides.
 constexpr int kLabelInset = 3;
+// The filled part of the progress bar: the green of the system's own bars.
+const Fl_Color kProgressColour = fl_rgb_color(0x06, 0xB0, 0x25);
 // The least room left to the progress bar and to an edit.
 constexpr int kMinProgress = 60, kMinEdit = 200;
 
@@ -181,6 +183,7 @@ void TMainWindow::BuildMonitoringTab(const Metrics& m, int x, int y, int w, int 
   nextExecution_ = AddLabel(timeX, row2, m.TimeW, m.Row, "");
   AddLabel(resultsX, row1, m.ResultsW, m.Row, kResultsCaption);
   progress_ = new Fl_Progress(progressX, row1 + 2, x + w - kMargin - progressX, m.Row - 4);
+  progress_->selection_color(kProgressColour);
 
   // The result list above, the validation and performance lists below with
   // their captions; the two share what the header leaves.
@@ -254,6 +257,11 @@ void TMainWindow::Refresh() {
   }
   SetText(lastExecution_, form_.LabelLastExecution.Caption);
   SetText(nextExecution_, form_.LabelNextExecution.Caption);
+  // Once the run has emptied the result list, the last status file published
+  // stands in its place rather than a blank list.
+  const TStringList* results =
+      form_.ListBoxReturn.Empty() ? &form_.LastPublished : &form_.ListBoxReturn;
+  if (lists_[0].Source != results) lists_[0] = {results, lists_[0].Browser};
   progress_->minimum(0);
   progress_->maximum(static_cast<float>(form_.ProgressBar1.Max > 0 ? form_.ProgressBar1.Max : 1));
   progress_->value(static_cast<float>(form_.ProgressBar1.Position));
