@@ -117,7 +117,8 @@ class TFormKorvane : public TCheckRun {
   // directory, and nothing is forwarded, synchronised or created beside the
   // program (no placeholder, no renamed first configuration).
   bool DryRun = false;
-  std::function<void(const std::string& path, const std::string& bytes)> PrintStatusFile;
+  // False when the bytes could not all be written: an error of the run.
+  std::function<bool(const std::string& path, const std::string& bytes)> PrintStatusFile;
   // Called, in order, for each status file put in place, before it is
   // forwarded (forwarding may take the file away).
   std::vector<std::function<void(TFormKorvane&, const TPublishedStatus&)>> OnStatusPublished;

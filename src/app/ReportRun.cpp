@@ -124,7 +124,10 @@ void TFormKorvane::PublishStatusFile(const std::string& name) {
   const std::string path = EditBB_ExternalPath.Text + platform::kPathDelim + name;
   if (DryRun) {
     Log("Essai: fichier " + path + " écrit sur la sortie standard", LogLevel::Trace);
-    if (PrintStatusFile) PrintStatusFile(path, ListBoxReturn.Text());
+    if (PrintStatusFile && !PrintStatusFile(path, ListBoxReturn.Text())) {
+      ++ReportRunErrors;
+      Log("Impossible d'écrire le fichier " + path + " sur la sortie standard", LogLevel::Error);
+    }
     return;
   }
   const std::string tmp = path + kStatusTemporarySuffix;

@@ -87,15 +87,11 @@ std::vector<std::string> FilesToCheck(const std::vector<std::string>& args) {
 
 // The dry run's output: each status file as its bytes, after a line that names
 // it; an empty line between two files.
-void PrintStatusFile(const std::string& path, const std::string& bytes) {
+bool PrintStatusFile(const std::string& path, const std::string& bytes) {
   static bool first = true;
   const std::string head = (first ? "" : "\r\n") + std::string("==> ") + path + " <==\r\n";
   first = false;
-  if (!korvane::platform::WriteStandardOutputBytes(head + bytes))
-    std::fputs(
-        korvane::platform::ToSystemCodePage("korvane: impossible d'écrire sur la sortie standard\n")
-            .c_str(),
-        stderr);
+  return korvane::platform::WriteStandardOutputBytes(head + bytes);
 }
 
 void Print(const std::string& text) {

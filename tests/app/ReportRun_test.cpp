@@ -539,6 +539,7 @@ TEST_F(ReportRun, DryRunPrintsWhatItWouldPublishAndPassesNothingOn) {
   form->DryRun = true;
   form->PrintStatusFile = [&](const std::string& path, const std::string& bytes) {
     printed.emplace_back(path, bytes);
+    return true;
   };
   const uint64_t written = form->Figures.StatusFilesWritten;
   log->Lines.clear();
@@ -552,6 +553,14 @@ TEST_F(ReportRun, DryRunPrintsWhatItWouldPublishAndPassesNothingOn) {
   EXPECT_EQ(passedOn, 0);
   EXPECT_EQ(form->Figures.StatusFilesWritten, written);
   for (const std::string& line : log->Lines) EXPECT_NE(line.rfind("Création du fichier", 0), 0u);
+  EXPECT_EQ(form->ReportRunErrors, 0);
+  // Output that cannot be written is an error of the run, as a status file
+  // that cannot be is.
+  form->PrintStatusFile = [](const std::string&, const std::string&) { return false; };
+  RunAt(At(2024, 3, 5, 10, 1, 30), At(2024, 3, 5, 9, 0, 30));
+  EXPECT_EQ(form->ReportRunErrors, 2);
+  EXPECT_TRUE(
+      log->Contains("Impossible d'écrire le fichier " + bb() + Sep() + "a sur la sortie standard"));
   EXPECT_TRUE(log->Contains("Essai: fichier " + bb() + Sep() + "b écrit sur la sortie standard"));
 }
 

@@ -155,6 +155,7 @@ TEST_F(TimerCycle, DryRunReadsTheInitialFileInPlaceAndCreatesNothing) {
   form->DryRun = true;
   form->PrintStatusFile = [&](const std::string& path, const std::string&) {
     printed.push_back(path);
+    return true;
   };
   bool synchronised = false;
   form->VerificationFichierConfig = [&](TFormKorvane&, bool) { synchronised = true; };

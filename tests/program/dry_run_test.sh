@@ -45,6 +45,13 @@ instead of what the tick wrote:
 $expected"
 grep -q $'^&green TOTAL FILE(S): F->.*\r$' "$work/printed" || fail "no result line in: $(cat "$work/printed")"
 
+# Output that cannot be written: the tick had errors, and says so.
+status=0
+"$st/korvane" --once --print >/dev/full 2>"$work/stderr" || status=$?
+[ "$status" -eq 3 ] || fail "the dry run to a full device ended with status $status"
+grep -qF "Impossible d'écrire le fichier $st/out/fichiers sur la sortie standard" "$work/stderr" ||
+  fail "the dry run to a full device said: $(cat "$work/stderr")"
+
 status=0
 "$st/korvane" --print >/dev/null 2>"$work/stderr" || status=$?
 [ "$status" -eq 2 ] || fail "--print without --once ended with status $status"
