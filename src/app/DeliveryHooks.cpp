@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "base/PeerText.h"
 #include "delivery/ConfigService.h"
 #include "delivery/ResultForwarding.h"
+#include "logging/uApplicationLogger.h"
 
 namespace korvane {
 
@@ -39,6 +41,27 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
   form.SendResultViaWebService = [service](TFormKorvane& f, const std::string& path) {
     SendResultViaWebService(path, f.EditBB_Host.Text, service);
   };
+}
+
+void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBBTimeouts& waits) {
+  std::string fault;
+  const std::optional<TBBServer> server = ParseBBServer(setting, fault);
+  if (!fault.empty())
+    Log("Réglage [Delivery] BBServer refusé (" + fault + "): \"" + PeerText(setting) +
+            "\" - envoi au serveur Big Brother désactivé",
+        LogLevel::Error);
+  if (!server) return;
+  auto circuit = std::make_shared<TServiceCircuit>();
+  form.OnStatusPublished.push_back([server = *server, circuit, waits](
+                                       TFormKorvane& f, const TPublishedStatus& published) {
+    const TBBStatusFile file{f.EditBB_Host.Text, published.Name,  published.Colour,
+                             published.Time,     published.Lines, published.PerfData};
+    if (const platform::Outcome sent = DeliverToBBServer(server, file, *circuit, f.RunTime, waits);
+        !sent) {
+      ++f.Figures.ForwardingFailures;
+      Log(sent.Reason(), LogLevel::Error);
+    }
+  });
 }
 
 }  // namespace korvane
