@@ -43,7 +43,8 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
   };
 }
 
-void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBBTimeouts& waits) {
+void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBBTimeouts& waits,
+                       int budgetMs) {
   std::string fault;
   const std::optional<TBBServer> server = ParseBBServer(setting, fault);
   if (!fault.empty())
@@ -51,12 +52,12 @@ void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBB
             "\" - envoi au serveur Big Brother désactivé",
         LogLevel::Error);
   if (!server) return;
-  auto circuit = std::make_shared<TServiceCircuit>();
-  form.OnStatusPublished.push_back([server = *server, circuit, waits](
+  auto state = std::make_shared<TBBTickState>(budgetMs);
+  form.OnStatusPublished.push_back([server = *server, state, waits](
                                        TFormKorvane& f, const TPublishedStatus& published) {
     const TBBStatusFile file{f.EditBB_Host.Text, published.Name,  published.Colour,
                              published.Time,     published.Lines, published.PerfData};
-    if (const platform::Outcome sent = DeliverToBBServer(server, file, *circuit, f.RunTime, waits);
+    if (const platform::Outcome sent = DeliverToBBServer(server, file, *state, f.RunTime, waits);
         !sent) {
       ++f.Figures.ForwardingFailures;
       Log(sent.Reason(), LogLevel::Error);

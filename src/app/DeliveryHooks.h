@@ -33,7 +33,10 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
 // malformed setting is logged as an error and leaves the delivery off. A
 // delivery that fails counts in the figures and logs one error line; the
 // status file stays as it is.
+// `waits` and `budgetMs` bound each message and a tick's deliveries
+// (TBBTickState).
 void InstallBBDelivery(TFormKorvane& form, const std::string& setting,
-                       const TBBTimeouts& waits = {});
+                       const TBBTimeouts& waits = {},
+                       int budgetMs = TBBTickState::kDefaultBudgetMs);
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "delivery/BBDelivery.h"
 
+#include <algorithm>
+
 #include "base/PeerText.h"
 #include "delivery/BBMessages.h"
 #include "platform/Deadline.h"
@@ -112,9 +114,15 @@ platform::Outcome SendBBMessage(const TBBServer& server, std::string_view messag
   }
 }
 
+void TBBTickState::Enter(TDateTime tick) {
+  if (tick_ && *tick_ == tick) return;
+  tick_ = tick;
+  broken_.reset();
+  deadline_ = platform::DeadlineIn(budgetMs_);
+}
+
 platform::Outcome DeliverToBBServer(const TBBServer& server, const TBBStatusFile& file,
-                                    TServiceCircuit& circuit, TDateTime tick,
-                                    const TBBTimeouts& waits) {
+                                    TBBTickState& state, TDateTime tick, const TBBTimeouts& waits) {
   const std::string where = "Envoi du fichier " + PeerText(file.Test) + " au serveur Big Brother " +
                             PeerText(BBServerText(server)) + " impossible: ";
   if (std::string fault = BBNameFault(file.Host, false); !fault.empty())
@@ -132,12 +140,19 @@ platform::Outcome DeliverToBBServer(const TBBServer& server, const TBBStatusFile
                                         " octets, plus que les " +
                                         std::to_string(kBBMaxMessageBytes) + " admis");
   }
-  circuit.Enter(tick);
-  if (circuit.Broken()) return platform::Outcome::Failure(where + *circuit.Broken());
+  state.Enter(tick);
   for (const std::string* message : {&status, &data}) {
     if (message->empty()) continue;
-    if (platform::Outcome sent = SendBBMessage(server, *message, waits); !sent) {
-      circuit.Break(sent.Reason());
+    const int left = state.MillisecondsLeft();
+    if (left == 0 && !state.Broken())
+      state.Break("temps accordé aux envois de ce cycle (" + std::to_string(state.BudgetMs()) +
+                  " ms) écoulé");
+    if (state.Broken()) return platform::Outcome::Failure(where + *state.Broken());
+    TBBTimeouts within = waits;
+    for (int* bound : {&within.ResolveMs, &within.ConnectMs, &within.SendMs, &within.CloseMs})
+      *bound = std::min(*bound, left);
+    if (platform::Outcome sent = SendBBMessage(server, *message, within); !sent) {
+      state.Break(sent.Reason());
       return platform::Outcome::Failure(where + sent.Reason());
     }
   }

@@ -8,9 +8,11 @@
 // entries, one data message, each over a connection of its own as the
 // protocol expects: connect, send, end the sending side, and wait for the
 // server to close, which it does once it has taken the message. Every step is
-// bounded, and a server that did not take a message ends the deliveries of
-// that tick (TServiceCircuit), so a dead or hanging server costs a tick one
-// message's bounds. The status file itself stays in the external directory.
+// bounded, a server that did not take a message ends the deliveries of that
+// tick, so a dead or hanging server costs a tick one message's bounds, and
+// all of a tick's deliveries share one budget, so a server that takes each
+// message just within its bounds cannot stretch a tick either
+// (TBBTickState). The status file itself stays in the external directory.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,7 @@
 
 #include "base/DateTime.h"
 #include "base/StringList.h"
-#include "delivery/ConfigService.h"
+#include "platform/Deadline.h"
 #include "platform/Outcome.h"
 
 namespace korvane {
@@ -61,6 +63,30 @@ struct TBBTimeouts {
 platform::Outcome SendBBMessage(const TBBServer& server, std::string_view message,
                                 const TBBTimeouts& waits = {});
 
+// The server's state within one tick: once a message could not be delivered,
+// the tick's further files fail at once with the same reason; and the tick's
+// messages together get at most the budget, each one's bounds cut to what is
+// left of it. A new tick starts with the server in reach and a full budget.
+class TBBTickState {
+ public:
+  // Half of the one-minute tick: the checks keep the other half.
+  static constexpr int kDefaultBudgetMs = 30000;
+
+  explicit TBBTickState(int budgetMs = kDefaultBudgetMs) : budgetMs_(budgetMs) {}
+  // The calls that follow belong to the tick started at `tick`.
+  void Enter(TDateTime tick);
+  const std::optional<std::string>& Broken() const { return broken_; }
+  void Break(const std::string& reason) { broken_ = reason; }
+  int MillisecondsLeft() const { return platform::MillisecondsLeft(deadline_); }
+  int BudgetMs() const { return budgetMs_; }
+
+ private:
+  int budgetMs_;
+  std::optional<TDateTime> tick_;
+  std::optional<std::string> broken_;
+  platform::SteadyClock::time_point deadline_;
+};
+
 // One published status file, as the server is to receive it.
 struct TBBStatusFile {
   std::string Host;  // the station's Big Brother host name
@@ -71,13 +97,11 @@ struct TBBStatusFile {
   const TStringList& PerfData;  // name=value entries
 };
 
-// Sends the status message, then the data message when there are entries.
-// `circuit` is the server's state in the tick started at `tick`: once a
-// message could not be delivered, the tick's further files fail at once with
-// the same reason. Success, or one French line that names the server and the
-// reason, for the log.
+// Sends the status message, then the data message when there are entries,
+// within `state`, the server's state in the tick started at `tick`. Success,
+// or one French line that names the server and the reason, for the log.
 platform::Outcome DeliverToBBServer(const TBBServer& server, const TBBStatusFile& file,
-                                    TServiceCircuit& circuit, TDateTime tick,
+                                    TBBTickState& state, TDateTime tick,
                                     const TBBTimeouts& waits = {});
 
 }  // namespace korvane

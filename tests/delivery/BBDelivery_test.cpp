@@ -207,17 +207,59 @@ TEST(DeliverToBBServer, RefusedNamesAndSizesSendNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TServiceCircuit circuit;
-    const platform::Outcome sent = DeliverToBBServer(server, c.file, circuit, {}, Short());
+    TBBTickState state;
+    const platform::Outcome sent = DeliverToBBServer(server, c.file, state, {}, Short());
     ASSERT_FALSE(sent.Ok());
     if (c.line.empty()) {
-      // A name that passes goes to the (closed) port: the circuit breaks.
-      EXPECT_TRUE(circuit.Broken());
+      // A name that passes goes to the (closed) port: the server is out of
+      // reach for the rest of the tick.
+      EXPECT_TRUE(state.Broken());
       continue;
     }
     EXPECT_EQ(sent.Reason(), c.line);
-    EXPECT_FALSE(circuit.Broken());  // nothing was tried
+    EXPECT_FALSE(state.Broken());  // nothing was tried
   }
+}
+
+// A tick's messages share one budget: a message's bounds are cut to what is
+// left of it, and once it is spent the tick's further files fail at once. A
+// new tick has it whole again.
+TEST(DeliverToBBServer, ATicksDeliveriesShareOneBudget) {
+  ScriptedServer hanging([](ScriptedServer::Peer& peer) {
+    peer.WaitForClose();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  const TBBServer server{"127.0.0.1", hanging.Port()};
+  TStringList lines;
+  lines.Add("h:green 2024-03-05 12:00:00");
+  const TStringList none;
+  const TBBStatusFile file{"POSTE1", "disque", "green", {}, lines, none};
+  TBBTickState state(300);
+  auto start = Clock::now();
+  platform::Outcome sent = DeliverToBBServer(server, file, state, TDateTime(1.0), Short());
+  ASSERT_FALSE(sent.Ok());
+  EXPECT_NE(sent.Reason().find("le serveur n'a pas fermé la connexion en 300 ms"),
+            std::string::npos)
+      << sent.Reason();
+  EXPECT_GE(MsSince(start), 250);
+  EXPECT_LT(MsSince(start), 800);
+  // The same tick: at once, the same reason.
+  start = Clock::now();
+  const platform::Outcome again = DeliverToBBServer(server, file, state, TDateTime(1.0), Short());
+  EXPECT_EQ(again.Reason(), sent.Reason());
+  EXPECT_LT(MsSince(start), 50);
+  // A new tick, whose budget was spent before the first message: at once too.
+  TBBTickState spent(0);
+  sent = DeliverToBBServer(server, file, spent, TDateTime(2.0), Short());
+  EXPECT_EQ(sent.Reason(), "Envoi du fichier disque au serveur Big Brother 127.0.0.1:" +
+                               std::to_string(hanging.Port()) +
+                               " impossible: temps accordé aux envois de ce cycle (0 ms) écoulé");
+  // The next tick of the first state tries the server again (the listener's
+  // queue takes the connection) with a whole budget.
+  start = Clock::now();
+  sent = DeliverToBBServer(server, file, state, TDateTime(2.0), Short());
+  EXPECT_FALSE(sent.Ok());
+  EXPECT_GE(MsSince(start), 250);
 }
 
 }  // namespace
