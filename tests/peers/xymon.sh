@@ -24,6 +24,7 @@ server_bin=/usr/lib/xymon/server/bin
 client=/usr/lib/xymon/client/bin/xymon
 
 . "$(dirname "${BASH_SOURCE[0]}")/../shell/stop_by_pid.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/peer_port.sh"
 stop() {
   [ -d "$dir/channel" ] && stop_by_pid "$dir/channel"
   stop_by_pid "$dir"
@@ -35,15 +36,8 @@ start() {
     exit 1
   }
   local port="${KORVANE_XYMON_PORT:-}" pid ready=0
-  if [ -z "$port" ]; then
-    # A port that was free a moment ago; the readiness check tells whether
-    # the server got it.
-    port="$(/usr/bin/python3 -c 'import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')"
-  fi
-  if ss -Hltn "sport = :$port" | grep -q .; then
+  [ -n "$port" ] || port="$(free_port)"
+  if port_in_use "$port"; then
     echo "port $port is already in use" >&2
     exit 1
   fi
@@ -72,14 +66,7 @@ CFG
     --admin-senders=127.0.0.1 >>"$dir/peer.log" 2>&1 </dev/null &
   pid=$!
   echo "$pid" >"$dir/pid"
-  for _ in $(seq 1 100); do
-    if ss -Hltnp "sport = :$port" | grep -q "pid=$pid,"; then
-      ready=1
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  listens_as "$port" "$pid" && ready=1
   if [ "$ready" -ne 1 ] ||
     ss -Hltn "sport = :$port" | awk -v want="127.0.0.1:$port" '$4 != want { bad = 1 } END { exit !bad }'; then
     echo "xymond did not start listening on 127.0.0.1:$port alone; its log follows" >&2
