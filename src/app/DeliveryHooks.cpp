@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/PeerText.h"
 #include "delivery/ConfigService.h"
 #include "delivery/ResultForwarding.h"
 #include "logging/uApplicationLogger.h"
@@ -47,10 +46,7 @@ void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBB
                        int budgetMs) {
   std::string fault;
   const std::optional<TBBServer> server = ParseBBServer(setting, fault);
-  if (!fault.empty())
-    Log("Réglage [Delivery] BBServer refusé (" + fault + "): \"" + PeerText(setting) +
-            "\" - envoi au serveur Big Brother désactivé",
-        LogLevel::Error);
+  if (!fault.empty()) Log(BBServerRefusal(setting, fault), LogLevel::Error);
   if (!server) return;
   auto state = std::make_shared<TBBTickState>(budgetMs);
   form.OnStatusPublished.push_back([server = *server, state, waits](

@@ -75,6 +75,12 @@ std::optional<TBBServer> ParseBBServer(std::string_view text, std::string& fault
   return server;
 }
 
+std::string BBServerRefusal(std::string_view text, const std::string& fault) {
+  // Shown escaped: a line break in the value cannot start a log line.
+  return "Réglage [Delivery] BBServer refusé (" + fault + "): \"" + PeerText(text) +
+         "\" - envoi au serveur Big Brother désactivé";
+}
+
 std::string BBServerText(const TBBServer& server) {
   const bool v6 = server.Host.find(':') != std::string::npos;
   return (v6 ? "[" + server.Host + "]" : server.Host) + ":" + std::to_string(server.Port);

@@ -41,6 +41,10 @@ struct TBBServer {
 // and no fault.
 std::optional<TBBServer> ParseBBServer(std::string_view text, std::string& fault);
 
+// The French line that refuses the setting `text` for `fault`, for the log
+// and the configuration check.
+std::string BBServerRefusal(std::string_view text, const std::string& fault);
+
 // "host:port" for messages.
 std::string BBServerText(const TBBServer& server);
 
