@@ -59,6 +59,10 @@ CFG
   chmod 755 "$dir/data-worker.sh"
   : >"$dir/data.txt"
   chown -R xymon:xymon "$dir"
+  setpriv --reuid xymon --regid xymon --init-groups test -w "$dir" || {
+    echo "user xymon cannot reach $dir (a folder above it is closed to others)" >&2
+    exit 1
+  }
 
   setpriv --reuid xymon --regid xymon --init-groups "$server_bin/xymond" \
     --env="$dir/xymonserver.cfg" --listen=127.0.0.1 --hosts="$dir/hosts.cfg" --ghosts=allow \
