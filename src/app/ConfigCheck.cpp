@@ -17,6 +17,7 @@
 #include "checks/CheckTable.h"
 #include "config/CheckConfig.h"
 #include "config/Scheduling.h"
+#include "delivery/BBDelivery.h"
 #include "delivery/DeliverySettings.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/FileSystem.h"
@@ -296,6 +297,8 @@ void CheckSettingsFile(TFileReport& report) {
           refusal.find("ResultMailFrom") != std::string::npos ? "ResultMailFrom" : "ResultMailTo";
       report.At(KeyPlace(bytes, key), refusal);
     }
+    if (std::string fault; !ParseBBServer(delivery.BBServer, fault) && !fault.empty())
+      report.At(KeyPlace(bytes, "BBServer"), BBServerRefusal(delivery.BBServer, fault));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "delivery/ConfigService.h"
 #include "delivery/ResultForwarding.h"
+#include "logging/uApplicationLogger.h"
 
 namespace korvane {
 
@@ -39,6 +40,25 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
   form.SendResultViaWebService = [service](TFormKorvane& f, const std::string& path) {
     SendResultViaWebService(path, f.EditBB_Host.Text, service);
   };
+}
+
+void InstallBBDelivery(TFormKorvane& form, const std::string& setting, const TBBTimeouts& waits,
+                       int budgetMs) {
+  std::string fault;
+  const std::optional<TBBServer> server = ParseBBServer(setting, fault);
+  if (!fault.empty()) Log(BBServerRefusal(setting, fault), LogLevel::Error);
+  if (!server) return;
+  auto state = std::make_shared<TBBTickState>(budgetMs);
+  form.OnStatusPublished.push_back([server = *server, state, waits](
+                                       TFormKorvane& f, const TPublishedStatus& published) {
+    const TBBStatusFile file{f.EditBB_Host.Text, published.Name,  published.Colour,
+                             published.Time,     published.Lines, published.PerfData};
+    if (const platform::Outcome sent = DeliverToBBServer(server, file, *state, f.RunTime, waits);
+        !sent) {
+      ++f.Figures.ForwardingFailures;
+      Log(sent.Reason(), LogLevel::Error);
+    }
+  });
 }
 
 }  // namespace korvane

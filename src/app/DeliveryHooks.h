@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Korvane01.h"
+#include "delivery/BBDelivery.h"
 #include "delivery/ConfigSync.h"
 #include "delivery/DeliverySettings.h"
 #include "delivery/SmtpMail.h"
@@ -26,5 +27,16 @@ TConfigServiceSource ConfigServiceOf(const THTTPWebNode& node, const std::string
 // which takes it away; the e-mail alone deletes it.
 void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
                           TConfigServiceSource service, TMailSender send = SendMailSmtp);
+
+// Adds to the form's OnStatusPublished the delivery of each status file to
+// the Big Brother server of the setting BBServer, when it names one. A
+// malformed setting is logged as an error and leaves the delivery off. A
+// delivery that fails counts in the figures and logs one error line; the
+// status file stays as it is.
+// `waits` and `budgetMs` bound each message and a tick's deliveries
+// (TBBTickState).
+void InstallBBDelivery(TFormKorvane& form, const std::string& setting,
+                       const TBBTimeouts& waits = {},
+                       int budgetMs = TBBTickState::kDefaultBudgetMs);
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include "base/PeerText.h"
 #include "base/Win1252.h"
 #include "config/CheckConfig.h"
+#include "delivery/BBMessages.h"
 #include "delivery/ResultForwarding.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/Clock.h"
@@ -21,30 +22,6 @@ namespace {
 
 constexpr int kPublishBucketMinutes = 25;
 constexpr const char* kSeparator = "---------------------------";
-
-void AppendPerfDataBlock(TStringList& out, const TStringList& perf, const std::string& host,
-                         const std::string& name, const std::string& colour) {
-  out.Add("<xml>");
-  out.Add("<?xml version=\"1.0\" ?>");
-  out.Add("<bbperfdata>");
-  out.Add("<form> 4.20 </form>");
-  out.Add("<comm>");
-  out.Add("<hname>" + host + "</hname>");
-  out.Add("<loc></loc>");
-  out.Add("<sname>" + name + "</sname>");
-  out.Add("<logcol>" + colour + "</logcol>");
-  out.Add("</comm>");
-  for (const std::string& entry : perf.Items()) {
-    // Inserted as they are: the reading side expects the raw name and value.
-    out.Add("<inst>");
-    out.Add("<iname>" + std::string(TStringList::NameOf(entry)) + "</iname>");
-    out.Add("<icol></icol>");
-    out.Add("<obj><iobj></iobj><val>" + std::string(TStringList::ValueOf(entry)) + "</val></obj>");
-    out.Add("</inst>");
-  }
-  out.Add("</bbperfdata>");
-  out.Add("</xml>");
-}
 
 // The tests a report run will go through: those of the output and validation
 // groups, which step the progress bar one by one.

@@ -127,6 +127,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
     // Without e-mail the status files stay for the Big Brother client (or
     // the service's forwarding), as if ResultFileViaEmail were not there.
     if (mailCheck.MailOff) form.SendResultViaEmail = nullptr;
+    InstallBBDelivery(form, delivery.BBServer);
     form.LastResults.Clear();
 
     step = "Avant Check registry";

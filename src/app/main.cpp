@@ -55,6 +55,8 @@ constexpr const char* kUsage =
     "  [Config] host, dir, webproxy            comme sur la ligne de commande\n"
     "  [Delivery] ConfigServiceHost            hôte du service de configuration\n"
     "  [Delivery] ResultMailFrom, ResultMailTo adresses de l'envoi des résultats par courriel\n"
+    "  [Delivery] BBServer                     serveur Big Brother (HÔTE ou HÔTE:PORT, 1984 par\n"
+    "                                          défaut) qui reçoit aussi chaque fichier de statut\n"
     "  [Database] DatabaseUserPassword         mot de passe des utilisateurs des bases\n"
     "  [Database] DatabaseAdminPassword        mot de passe de l'administrateur Firebird\n"
     "  [Database] DatabaseAdminFallbackPassword  mot de passe de secours de l'administrateur\n"

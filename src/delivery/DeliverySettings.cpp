@@ -24,6 +24,7 @@ TDeliverySettings ReadDeliverySettings(const TIniFile& ini) {
   s.ConfigServiceHost = ini.ReadString(kSection, "ConfigServiceHost", "");
   s.ResultMailFrom = ini.ReadString(kSection, "ResultMailFrom", "");
   s.ResultMailTo = ini.ReadString(kSection, "ResultMailTo", "");
+  s.BBServer = ini.ReadString(kSection, "BBServer", "");
   return s;
 }
 

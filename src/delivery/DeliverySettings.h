@@ -6,6 +6,7 @@
 //   ConfigServiceHost=config.example.org     ; host, with ":port" when not 80
 //   ResultMailFrom=korvane@station.example.org
 //   ResultMailTo=bb@example.org; ops@example.org
+//   BBServer=bb.example.org                 ; see BBDelivery.h
 //
 // Without ConfigServiceHost the station works from its local check
 // configuration files alone: no synchronisation, and a status file meant for
@@ -25,6 +26,7 @@ struct TDeliverySettings {
   std::string ConfigServiceHost;
   std::string ResultMailFrom;
   std::string ResultMailTo;
+  std::string BBServer;  // read by ParseBBServer
 };
 
 TDeliverySettings ReadDeliverySettings(const TIniFile& ini);

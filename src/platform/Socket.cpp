@@ -201,6 +201,12 @@ void TcpConnection::Send(std::string_view bytes, int timeoutMs) {
   }
 }
 
+void TcpConnection::ShutdownSend() {
+  if (!IsConnected()) throw NotConnected();
+  if (int code = 0; !socket_system::ShutdownSend(impl_->socket.get(), code))
+    throw impl_->Broken(SendFailed(impl_->host, socket_system::ErrorText(code)));
+}
+
 std::string TcpConnection::ReadLine(int timeoutMs, size_t maxLength) {
   if (!IsConnected()) throw NotConnected();
   const auto deadline = DeadlineIn(timeoutMs);

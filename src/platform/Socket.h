@@ -94,6 +94,13 @@ class TcpConnection {
   // when the connection broke or took nothing in that time; it is then closed.
   void Send(std::string_view bytes, int timeoutMs);
 
+  // Tells the peer that nothing more will be sent (a half-close: the peer
+  // reads the end of the data, and what it sends back can still be received),
+  // for protocols whose message ends with the sender's side of the
+  // connection. Raises ESocketError when the connection broke; it is then
+  // closed.
+  void ShutdownSend();
+
   // The next line the peer sends, without its LF and a CR before it. The whole
   // line must come within `timeoutMs` milliseconds, however the peer spreads
   // it out, and hold at most `maxLength` bytes. Raises EReadTimeout,

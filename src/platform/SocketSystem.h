@@ -63,6 +63,9 @@ bool WaitFor(SocketHandle socket, Wait what, SteadyClock::time_point deadline);
 
 // Sends some of `size` bytes; `sent` says how many when Done.
 Status Send(SocketHandle socket, const char* bytes, size_t size, size_t& sent, int& code);
+// Ends the sending side of `socket` (the peer reads the end of the data);
+// receiving goes on. False with `code` set when the system refused.
+bool ShutdownSend(SocketHandle socket, int& code);
 // Receives at most `size` bytes; `received` says how many when Done, 0 when
 // the peer closed the connection in good order.
 Status Receive(SocketHandle socket, char* bytes, size_t size, size_t& received, int& code);

@@ -190,6 +190,17 @@ TEST_F(ConfigCheck, SettingsFileAddressesAtTheirLine) {
                                      "[Delivery] ResultMailTo: \"a b@site\" - adresse écartée"});
 }
 
+TEST_F(ConfigCheck, AMalformedBBServerAtItsLine) {
+  const std::string file =
+      Write("korvane.ini", "[Config]\nhost=POSTE1\n[Delivery]\nBBServer=bb.site:198400\n");
+  EXPECT_EQ(Lines({file}), std::vector<std::string>{
+                               "korvane.ini:4:1: Réglage [Delivery] BBServer refusé (port invalide "
+                               "(de 1 à 65535)): \"bb.site:198400\" - envoi au serveur Big Brother "
+                               "désactivé"});
+  Write("korvane.ini", "[Config]\nhost=POSTE1\n[Delivery]\nBBServer=bb.site:1984\n");
+  EXPECT_EQ(Lines({file}), std::vector<std::string>{});
+}
+
 TEST_F(ConfigCheck, DefaultFilesAreThoseTheAgentReads) {
   const std::string settings = SettingsFileName();
   WriteText(settings, "[Config]\nhost=POSTE1\ndir=/bb\n");

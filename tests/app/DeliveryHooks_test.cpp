@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "StartupFixture.h"
+#include "base/PeerText.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/ScriptedServer.h"
 #include "fakes/SystemKit.h"
@@ -295,6 +297,75 @@ TEST_F(DeliveryStartup, AnAddressThatWouldAlterTheCommandsIsRefusedAtStartUp) {
     EXPECT_EQ(rcpt, c.rcpt);
     RemoveFile(bb() + Sep() + "poste");
   }
+}
+
+// Direct delivery to a Big Brother server that takes the connection, reads
+// the message and never closes: the first status file of a run waits the
+// bound, the second fails at once with the same reason; each counts and logs
+// its one line, and both status files stay as they were written. The next
+// tick tries the server again.
+TEST_F(DeliveryHooks, ABBServerThatNeverClosesCostsARunOneMessagesBound) {
+  ScriptedServer hanging([](ScriptedServer::Peer& peer) {
+    peer.WaitForClose();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  const std::string server = "127.0.0.1:" + std::to_string(hanging.Port());
+  TBBTimeouts waits;
+  waits.CloseMs = 500;
+  InstallBBDelivery(*form, server, waits);
+  ASSERT_EQ(form->OnStatusPublished.size(), 1u);
+  UseConfig(std::string("<r>") + kOutputs + "</r>");
+  const auto start = std::chrono::steady_clock::now();
+  RunAt(At(2024, 3, 5, 10, 25, 0), At(2024, 3, 5, 10, 24, 0));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  EXPECT_GE(took, 450);
+  EXPECT_LT(took, 1400);
+  const std::string reason = " au serveur Big Brother " + server +
+                             " impossible: le serveur n'a pas fermé la connexion en 500 ms";
+  EXPECT_EQ(log->AtLevel(5), (std::vector<std::string>{"Envoi du fichier disque" + reason,
+                                                       "Envoi du fichier memoire" + reason}));
+  EXPECT_EQ(form->Figures.ForwardingFailures, 2u);
+  EXPECT_EQ(form->Figures.StatusFilesWritten, 2u);
+  EXPECT_EQ(Status("disque").rfind("POSTE1:green 2024-03-05 10:25:00\r\n", 0), 0u);
+  EXPECT_TRUE(Published("memoire"));
+
+  // The next run tries the server again (the listener's queue takes the
+  // connection, nobody reads it): the same bound, the same lines.
+  log->Lines.clear();
+  log->Levels.clear();
+  const auto again = std::chrono::steady_clock::now();
+  RunAt(At(2024, 3, 5, 10, 50, 0), At(2024, 3, 5, 10, 49, 0));
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  again)
+                .count(),
+            450);
+  EXPECT_EQ(log->AtLevel(5).size(), 2u);
+  EXPECT_EQ(form->Figures.ForwardingFailures, 4u);
+}
+
+TEST_F(DeliveryStartup, AMalformedBBServerIsRefusedAndLeavesTheDeliveryOff) {
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
+  for (const char* value : {"bb.example.org:0", "bb\x01:1984"}) {
+    SCOPED_TRACE(value);
+    form = std::make_unique<TFormKorvane>();
+    log->Lines.clear();
+    log->Levels.clear();
+    Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n[Delivery]\nBBServer=" + value + "\n");
+    ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+    EXPECT_TRUE(form->OnStatusPublished.empty());
+    const std::vector<std::string> errors = log->AtLevel(5);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Réglage [Delivery] BBServer refusé (", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(" - envoi au serveur Big Brother désactivé"), std::string::npos);
+    EXPECT_FALSE(HasControlCharacter(errors[0])) << errors[0];
+  }
+  form = std::make_unique<TFormKorvane>();
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() + "\n[Delivery]\nBBServer=127.0.0.1\n");
+  ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+  EXPECT_EQ(form->OnStatusPublished.size(), 1u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ dir="$(realpath -m "${2:?usage: smtp.sh start|stop DIR}")"
 python=/usr/bin/python3
 
 . "$(dirname "${BASH_SOURCE[0]}")/../shell/stop_by_pid.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../shell/peer_port.sh"
 stop() { stop_by_pid "$dir"; }
 
 start() {
@@ -28,15 +29,8 @@ start() {
     exit 1
   }
   local port="${KORVANE_SMTP_PORT:-}" pid ready=0
-  if [ -z "$port" ]; then
-    # A port that was free a moment ago; the readiness check below tells
-    # whether the server got it.
-    port="$("$python" -c 'import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')"
-  fi
-  if ss -Hltn "sport = :$port" | grep -q .; then
+  [ -n "$port" ] || port="$(free_port)"
+  if port_in_use "$port"; then
     echo "port $port is already in use" >&2
     exit 1
   fi
@@ -45,14 +39,7 @@ print(s.getsockname()[1])')"
     >>"$dir/smtp.log" 2>&1 </dev/null &
   pid=$!
   echo "$pid" >"$dir/pid"
-  for _ in $(seq 1 100); do
-    if ss -Hltnp "sport = :$port" | grep -q "pid=$pid,"; then
-      ready=1
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  listens_as "$port" "$pid" && ready=1
   if [ "$ready" -ne 1 ]; then
     echo "the SMTP server did not start listening on port $port; its log follows" >&2
     cat "$dir/smtp.log" >&2 || true

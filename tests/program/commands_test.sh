@@ -17,7 +17,7 @@ out="$("$exe" --version)" || fail "--version ended with status $?"
 
 out="$("$exe" --help)" || fail "--help ended with status $?"
 for option in --headless --once --print --check-config --version --help host= dir= webproxy= \
-  ConfigServiceHost ResultMailTo DatabaseAdminLegacyAuth KORVANE_DATABASE_ADMIN_PASSWORD; do
+  ConfigServiceHost ResultMailTo BBServer DatabaseAdminLegacyAuth KORVANE_DATABASE_ADMIN_PASSWORD; do
   grep -qF -- "$option" <<<"$out" || fail "--help does not name $option"
 done
 

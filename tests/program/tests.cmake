@@ -75,6 +75,13 @@ korvane_script_test(program.FirebirdClientOnDemand fbclient_on_demand_test.sh pr
 korvane_script_test(program.DeliveryPeers delivery_peers_test.sh program 180 $<TARGET_FILE:korvane>
                     PROPERTIES SKIP_RETURN_CODE 77)
 
+# korvane --once with BBServer naming the Big Brother test server: the status
+# and data messages as the server received them, read back with its own
+# tools; a name the protocol cannot carry refused; the status files as without
+# delivery.
+korvane_script_test(program.BBDelivery bb_delivery_test.sh program 60 $<TARGET_FILE:korvane>
+                    PROPERTIES SKIP_RETURN_CODE 77)
+
 # No password of the settings in the log, the status files, standard output
 # and error, the process list, or the arguments and environment of the
 # programs the agent starts (traced with strace), with failing logins.

@@ -105,6 +105,12 @@ Status Send(SocketHandle socket, const char* bytes, size_t size, size_t& sent, i
   return WouldBlock(code) ? Status::WouldBlock : Status::Failed;
 }
 
+bool ShutdownSend(SocketHandle socket, int& code) {
+  if (::shutdown(Fd(socket), SHUT_WR) == 0) return true;
+  code = errno;
+  return false;
+}
+
 Status Receive(SocketHandle socket, char* bytes, size_t size, size_t& received, int& code) {
   const ssize_t n = ::recv(Fd(socket), bytes, size, 0);
   if (n >= 0) {

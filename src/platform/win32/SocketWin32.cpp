@@ -126,6 +126,12 @@ Status Send(SocketHandle socket, const char* bytes, size_t size, size_t& sent, i
   return WouldBlock(code) ? Status::WouldBlock : Status::Failed;
 }
 
+bool ShutdownSend(SocketHandle socket, int& code) {
+  if (::shutdown(Sock(socket), SD_SEND) == 0) return true;
+  code = ::WSAGetLastError();
+  return false;
+}
+
 Status Receive(SocketHandle socket, char* bytes, size_t size, size_t& received, int& code) {
   const int n = ::recv(Sock(socket), bytes, static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
   if (n != SOCKET_ERROR) {
