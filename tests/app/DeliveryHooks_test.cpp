@@ -34,7 +34,7 @@ class DeliveryHooks : public AppFixture {
     return names;
   }
 
-  TDeliverySettings settings{"", "korvane@poste1.test", "bb@example.test"};
+  TDeliverySettings settings{"", "korvane@poste1.test", "bb@example.test", ""};
   FakeConfigService service;
   std::vector<TSmtpServer> servers;
   std::vector<TMailMessage> mails;
