@@ -12,6 +12,7 @@
 
 #include "platform/Deadline.h"
 #include "platform/Socket.h"
+#include "platform/SocketServer.h"
 
 namespace korvane::platform::socket_system {
 
@@ -72,5 +73,21 @@ Status Receive(SocketHandle socket, char* bytes, size_t size, size_t& received, 
 
 // The system's text for an error code of the calls above, Windows-1252.
 std::string ErrorText(int code);
+
+// --- The server side (SocketServer.cpp) ---
+
+// A non-blocking socket listening on `port` of `address`, not inherited by the
+// programs the agent starts, that no other socket may share the port with;
+// kNoSocket with `error` and `code` set when the system refused.
+SocketHandle Listen(const IpAddress& address, uint16_t port, std::string& error, int& code);
+// The local port of a bound socket; 0 when the system cannot tell.
+uint16_t LocalPort(SocketHandle socket);
+// A connection waiting on `listener`, non-blocking and not inherited; kNoSocket
+// when none is waiting (or the system dropped it before it was taken).
+SocketHandle Accept(SocketHandle listener);
+// Ends the sending half of a connection: the peer reads the end of the data.
+void EndWrites(SocketHandle socket);
+// Waits at most `timeoutMs` for any of `items`, setting each one's `ready`.
+void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs);
 
 }  // namespace korvane::platform::socket_system

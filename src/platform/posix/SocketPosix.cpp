@@ -126,4 +126,55 @@ std::string ErrorText(int code) {
   return ErrnoText(code);
 }
 
+SocketHandle Listen(const IpAddress& address, uint16_t port, std::string& error, int& code) {
+  const SocketHandle s = Open(address.family, error);
+  if (s == kNoSocket) return kNoSocket;
+  const int fd = Fd(s);
+  // Another listener on the port still makes bind fail; only the connections
+  // of an earlier run that linger after their end do not.
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (address.family == IpAddress::Family::IPv6)
+    (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  socklen_t len = 0;
+  const sockaddr_storage sa = SocketAddress(address, port, len);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), len) != 0 || ::listen(fd, 16) != 0) {
+    code = errno;
+    error = ErrnoText(code);
+    Close(s);
+    return kNoSocket;
+  }
+  return s;
+}
+
+uint16_t LocalPort(SocketHandle socket) {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  if (::getsockname(Fd(socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
+  return ntohs(reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port);
+}
+
+SocketHandle Accept(SocketHandle listener) {
+  for (;;) {
+    const int fd = ::accept4(Fd(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return kNoSocket;
+  }
+}
+
+void EndWrites(SocketHandle socket) {
+  (void)::shutdown(Fd(socket), SHUT_WR);
+}
+
+void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs) {
+  std::vector<pollfd> polled;
+  polled.reserve(items.size());
+  for (const SocketWaitSet::Item& item : items)
+    polled.push_back({Fd(item.handle), static_cast<short>(item.write ? POLLOUT : POLLIN), 0});
+  const int n = ::poll(polled.data(), polled.size(), timeoutMs);
+  for (size_t i = 0; i < items.size(); ++i)
+    items[i].ready = n < 0 ? errno != EINTR : polled[i].revents != 0;
+}
+
 }  // namespace korvane::platform::socket_system

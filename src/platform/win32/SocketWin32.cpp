@@ -147,4 +147,66 @@ std::string ErrorText(int code) {
   return SystemErrorText(static_cast<DWORD>(code));
 }
 
+SocketHandle Listen(const IpAddress& address, uint16_t port, std::string& error, int& code) {
+  const SocketHandle s = Open(address.family, error);
+  if (s == kNoSocket) return kNoSocket;
+  // Without it Windows lets another program bind the same port over ours.
+  const BOOL on = TRUE;
+  (void)::setsockopt(Sock(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+  if (address.family == IpAddress::Family::IPv6)
+    (void)::setsockopt(Sock(s), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on),
+                       sizeof on);
+  int len = 0;
+  const sockaddr_storage sa = SocketAddress(address, port, len);
+  if (::bind(Sock(s), reinterpret_cast<const sockaddr*>(&sa), len) != 0 ||
+      ::listen(Sock(s), 16) != 0) {
+    code = ::WSAGetLastError();
+    error = SystemErrorText(static_cast<DWORD>(code));
+    Close(s);
+    return kNoSocket;
+  }
+  return s;
+}
+
+uint16_t LocalPort(SocketHandle socket) {
+  sockaddr_storage sa{};
+  int len = sizeof sa;
+  if (::getsockname(Sock(socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
+  return ntohs(reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port);
+}
+
+SocketHandle Accept(SocketHandle listener) {
+  const SOCKET s = ::accept(Sock(listener), nullptr, nullptr);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  u_long nonBlocking = 1;
+  if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    ::closesocket(s);
+    return kNoSocket;
+  }
+  ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  return static_cast<SocketHandle>(s);
+}
+
+void EndWrites(SocketHandle socket) {
+  (void)::shutdown(Sock(socket), SD_SEND);
+}
+
+void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs) {
+  fd_set readable;
+  fd_set writable;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  // select() takes at most FD_SETSIZE sockets of each kind; the servers of
+  // the agent hold far fewer.
+  for (const SocketWaitSet::Item& item : items)
+    FD_SET(Sock(item.handle), item.write ? &writable : &readable);
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  const int n = ::select(0, &readable, &writable, nullptr, &tv);
+  for (SocketWaitSet::Item& item : items)
+    item.ready =
+        n == SOCKET_ERROR || FD_ISSET(Sock(item.handle), item.write ? &writable : &readable);
+}
+
 }  // namespace korvane::platform::socket_system
