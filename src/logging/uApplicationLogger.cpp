@@ -16,6 +16,7 @@ namespace korvane {
 namespace {
 
 constexpr uint8_t kStandardErrorLevel = 5;  // errors: the run or a test failed
+constexpr const char* kTailStampFormat = "yyyy-mm-dd hh:nn:ss";
 
 }  // namespace
 
@@ -26,6 +27,8 @@ TApplicationLogger::~TApplicationLogger() {
 }
 
 void TApplicationLogger::Log(const std::string& Msg, uint8_t Level, int32_t SpecificLog) {
+  if (tail_ != nullptr && SpecificLog == 0)
+    tail_->Add(FormatDateTime(kTailStampFormat, platform::Now()), Level, Msg);
   if (Loggers.empty() && standardErrorFallback_ && Level <= kStandardErrorLevel) {
     std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(Msg).c_str());
     return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logging/uLogFile.h"
+#include "logging/uLogTail.h"
 #include "logging/uLogger.h"
 
 namespace korvane {
@@ -81,6 +82,11 @@ class TApplicationLogger {
   // say nothing when AppLogger.xml is missing or selects no logger.
   void SetStandardErrorFallback(bool on) { standardErrorFallback_ = on; }
 
+  // Every message also goes to `tail` (nullptr: none), stamped with the
+  // clock's time, before the loggers; it is not one of them. The caller keeps
+  // it alive while it is set.
+  void SetTail(TLogTail* tail) { tail_ = tail; }
+
   std::vector<std::unique_ptr<TLogger>> Loggers;
   std::string Version;
 
@@ -95,6 +101,7 @@ class TApplicationLogger {
   TLogFileStarts fileStarts_;         // the log files the loads have set up
   bool loadFailed_ = false;
   bool standardErrorFallback_ = false;
+  TLogTail* tail_ = nullptr;
   std::string reportedLoadFailure_;
   std::map<TLogger*, std::string> reportedFailures_;
 };
