@@ -27,7 +27,7 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
                            f.EditBB_Host.Text,
                            settings.ResultMailFrom,
                            settings.ResultMailTo};
-    SendResultViaEmail(path, mail, keepFile, send);
+    if (!SendResultViaEmail(path, mail, keepFile, send)) ++f.Figures.ForwardingFailures;
   };
   if (!service) {
     form.VerificationFichierConfig = nullptr;
@@ -38,7 +38,7 @@ void InstallDeliveryHooks(TFormKorvane& form, const TDeliverySettings& settings,
     VerificationFichierConfig(f, allowUpload, service);
   };
   form.SendResultViaWebService = [service](TFormKorvane& f, const std::string& path) {
-    SendResultViaWebService(path, f.EditBB_Host.Text, service);
+    if (!SendResultViaWebService(path, f.EditBB_Host.Text, service)) ++f.Figures.ForwardingFailures;
   };
 }
 

@@ -24,8 +24,9 @@ TSOAPAttachment AttachmentOf(const std::string& path) {
 
 }  // namespace
 
-void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
+bool SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
                         const TMailSender& send) {
+  bool sent = true;
   TMailMessage message;
   message.From = mail.From;
   message.To = SplitAddresses(mail.To);
@@ -42,8 +43,10 @@ void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool k
     Log("ERROR SENDING EMAIL: Server: " + PeerText(mail.Server.Host) +
             " Port: " + std::to_string(mail.Server.Port) + PeerText(e.what()),
         LogLevel::Error);
+    sent = false;
   }
   if (!keepFile) (void)platform::DeleteFile(path);
+  return sent;
 }
 
 std::string ResultUploadName(TDateTime now, const std::string& bbHost,
@@ -51,8 +54,9 @@ std::string ResultUploadName(TDateTime now, const std::string& bbHost,
   return FormatDateTime("yyyymmddhhnnss", now) + "_" + bbHost + "_WSBB_." + statusFileName;
 }
 
-void SendResultViaWebService(const std::string& path, const std::string& bbHost,
+bool SendResultViaWebService(const std::string& path, const std::string& bbHost,
                              const TConfigServiceSource& ConfigService) {
+  bool sent = true;
   Log("SendResultViaWebService(" + path + ")", LogLevel::Trace);
   const std::string name = ExtractFileName(path);
   const std::string directory = path.substr(0, path.size() - name.size());
@@ -69,13 +73,16 @@ void SendResultViaWebService(const std::string& path, const std::string& bbHost,
       platform::Clock().Sleep(kSecondTryDelayMs);
       if (!service->SendResultFileToServer(uploadName, attachment)) {
         Log("Erreur sur SendResultViaWebService(" + uploaded + ")", LogLevel::Error);
+        sent = false;
         platform::WriteNewFile(uploaded + ".err", attachment.Bytes);
       }
     }
   } catch (const std::exception& e) {
     Log(std::string("Erreur Exception dans SENDRESULTVIAWEB: ") + e.what(), LogLevel::Error);
+    sent = false;
   }
   (void)platform::DeleteFile(uploaded);
+  return sent;
 }
 
 void ForwardStatusFile(const std::string& path, const TForwardByEmail& byEmail,

@@ -23,8 +23,9 @@ struct TResultMail {
 // Sends the file at `path` as the only attachment of an e-mail (none when the
 // file is gone), then deletes it, whether the e-mail left or not. With
 // `keepFile` the file stays for the service's forwarding, which takes it away
-// itself: the e-mail carries the bytes read before sending.
-void SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
+// itself: the e-mail carries the bytes read before sending. False when the
+// e-mail could not be sent (logged).
+bool SendResultViaEmail(const std::string& path, const TResultMail& mail, bool keepFile,
                         const TMailSender& send = SendMailSmtp);
 
 // The name a status file is uploaded under: the local time of the upload as
@@ -34,8 +35,9 @@ std::string ResultUploadName(TDateTime now, const std::string& bbHost,
 
 // Renames the file at `path` to its upload name in the same directory, sends it
 // to the service (a false answer is tried once more after 500 ms; a second one
-// leaves a ".err" copy) and deletes it.
-void SendResultViaWebService(const std::string& path, const std::string& bbHost,
+// leaves a ".err" copy) and deletes it. False when the service did not take
+// it (logged).
+bool SendResultViaWebService(const std::string& path, const std::string& bbHost,
                              const TConfigServiceSource& ConfigService);
 
 // The forwardings of one status file, each empty when it is off.

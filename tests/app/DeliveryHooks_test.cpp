@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "StartupFixture.h"
+#include "base/Exceptions.h"
 #include "base/PeerText.h"
 #include "fakes/FakeConfigService.h"
 #include "fakes/ScriptedServer.h"
@@ -99,6 +100,40 @@ TEST_F(DeliveryHooks, EachSwitchCombinationForwardsEveryStatusFileAndLeavesNone)
         EXPECT_EQ(upload->second.Bytes, mails[i].Attachment->Bytes);
       }
     }
+  }
+}
+
+// Each status file that a forwarding could not pass on counts once for that
+// forwarding; a second try of the service that succeeds is no failure.
+TEST_F(DeliveryHooks, EachFailedForwardingCountsOnce) {
+  struct Case {
+    const char* name;
+    bool mailFails;
+    std::vector<bool> serviceAnswers;
+    uint64_t failures;
+  };
+  const Case cases[] = {
+      {"both pass", false, {}, 0},
+      {"the e-mail fails", true, {}, 2},
+      {"the service refuses twice", false, {false, false, false, false}, 2},
+      {"the service takes the second try", false, {false, true, false, true}, 0},
+      {"both fail", true, {false, false, false, false}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form = std::make_unique<TFormKorvane>();
+    form->EditBB_Host.Text = "POSTE1";
+    form->EditBB_ExternalPath.Text = bb();
+    service.SendResultAnswers = c.serviceAnswers;
+    const bool mailFails = c.mailFails;
+    InstallDeliveryHooks(*form, settings, service.Source(),
+                         [mailFails](const TSmtpServer&, const TMailMessage&) {
+                           if (mailFails) throw EInOutError("relais injoignable");
+                         });
+    UseConfig(std::string("<r>") + kEmail + kService + kOutputs + "</r>");
+    RunAt(At(2024, 3, 5, 10, 25, 0), At(2024, 3, 5, 10, 24, 0));
+    EXPECT_EQ(form->Figures.StatusFilesWritten, 2u);
+    EXPECT_EQ(form->Figures.ForwardingFailures, c.failures);
   }
 }
 
