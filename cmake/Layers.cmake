@@ -1,5 +1,5 @@
 # korvane_layer(TARGET FOLDER [BELOW LOWER_TARGET] [FILES_ONLY] [RECURSE]
-#               SOURCES GLOB... [EXCLUDE FILE...])
+#               SOURCES GLOB... [EXCLUDE FILE...] [WITH SUBFOLDER...])
 #
 # Builds the static library TARGET from src/FOLDER and gives it an include
 # tree of its own, ${CMAKE_BINARY_DIR}/layers/TARGET, holding links to
@@ -8,9 +8,10 @@
 # FILES_ONLY links the folder's files one by one instead of the folder, so
 # that sub-folders (app/view/) stay out of the layer. RECURSE takes the
 # sources of the sub-folders too (a new check family's folder compiles by
-# itself); without it only the folders the globs name are read.
+# itself); without it only the folders the globs name are read. WITH names the
+# sub-folders that belong to a FILES_ONLY layer all the same (app/status/).
 function(korvane_layer target folder)
-  cmake_parse_arguments(L "FILES_ONLY;RECURSE" "BELOW" "SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "FILES_ONLY;RECURSE" "BELOW" "SOURCES;EXCLUDE;WITH" ${ARGN})
   set(globs "")
   foreach(g ${L_SOURCES})
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${g})
@@ -46,6 +47,11 @@ function(korvane_layer target folder)
         get_filename_component(name ${e} NAME)
         file(CREATE_LINK ${e} ${tree}/${f}/${name} SYMBOLIC)
       endforeach()
+      if(f STREQUAL folder)
+        foreach(sub ${L_WITH})
+          file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${f}/${sub} ${tree}/${f}/${sub} SYMBOLIC)
+        endforeach()
+      endif()
     else()
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${f} ${tree}/${f} SYMBOLIC)
     endif()

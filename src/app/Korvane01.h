@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ struct TAgentFigures {
   uint64_t ForwardingFailures = 0;  // a status file that could not be passed on
 };
 
+class TStatusPage;  // app/status/StatusPage.h
+
 // What the model asks of a window, when there is one.
 class IFormView {
  public:
@@ -122,6 +125,10 @@ class TFormKorvane : public TCheckRun {
   // Called, in order, for each status file put in place, before it is
   // forwarded (forwarding may take the file away).
   std::vector<std::function<void(TFormKorvane&, const TPublishedStatus&)>> OnStatusPublished;
+  // Called, in order, at the end of each tick, its figures counted.
+  std::vector<std::function<void(TFormKorvane&)>> OnTickEnded;
+  // The status page, when it is on: it runs until the form lets it go.
+  std::shared_ptr<TStatusPage> StatusPage;
   IFormView* View = nullptr;
 
   // --- Operations --------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/DeliveryHooks.h"
+#include "app/status/StatusPage.h"
 #include "base/Exceptions.h"
 #include "base/NulText.h"
 #include "checks/CheckTable.h"
@@ -141,6 +142,7 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
 
     form.PreviousRunTime = TDateTime(-1.0);
     form.LabelNextExecution.Caption = FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now());
+    StartStatusPage(form, settings.ReadString("StatusPage", "Listen", ""));
   } catch (const std::exception& e) {
     Log("FormCreate Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     return TStartupResult::StartupError;
@@ -155,6 +157,7 @@ void FormClose(TFormKorvane& /*form*/) {
 }
 
 void FormDestroy(TFormKorvane& form) {
+  form.StatusPage.reset();  // its thread ends here, before the lists go
   form.LastResults.Clear();
   form.Holidays.Clear();
 }

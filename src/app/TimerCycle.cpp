@@ -1,4 +1,5 @@
 // One tick of the agent: the shared configuration file, then the station's own.
+#include <algorithm>
 #include <string>
 
 #include "app/Korvane01.h"
@@ -65,7 +66,11 @@ void TFormKorvane::TimerRunTimer() {
     Log("RunTimer Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     Terminate();
   }
+  ++Figures.Ticks;
+  // The local clock may step back (a change of the hour): no negative time.
+  Figures.LastTickSeconds = std::max(0.0, (platform::Now() - RunTime) * 86400.0);
   RefreshView();
+  for (const auto& hook : OnTickEnded) hook(*this);
 }
 
 void TFormKorvane::RunConfigFile(bool allowUpload) {

@@ -57,6 +57,8 @@ constexpr const char* kUsage =
     "  [Delivery] ResultMailFrom, ResultMailTo adresses de l'envoi des résultats par courriel\n"
     "  [Delivery] BBServer                     serveur Big Brother (HÔTE ou HÔTE:PORT, 1984 par\n"
     "                                          défaut) qui reçoit aussi chaque fichier de statut\n"
+    "  [StatusPage] Listen                     page d'état et métriques en lecture seule sur\n"
+    "                                          127.0.0.1:PORT ou [::1]:PORT (vide : aucune)\n"
     "  [Database] DatabaseUserPassword         mot de passe des utilisateurs des bases\n"
     "  [Database] DatabaseAdminPassword        mot de passe de l'administrateur Firebird\n"
     "  [Database] DatabaseAdminFallbackPassword  mot de passe de secours de l'administrateur\n"
