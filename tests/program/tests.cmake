@@ -87,3 +87,10 @@ korvane_script_test(program.BBDelivery bb_delivery_test.sh program 60 $<TARGET_F
 # programs the agent starts (traced with strace), with failing logins.
 korvane_script_test(program.Secrets secrets_test.sh program 120 $<TARGET_FILE:korvane>
                     PROPERTIES SKIP_RETURN_CODE 77)
+
+# The status page of the real agent: the page in a headless chromium (its
+# screenshot kept), the metrics through promtool and the OpenMetrics parser,
+# hostile clients until the next tick, which must come on time. It waits for
+# that tick: about 70 s, most of them idle.
+korvane_script_test(program.StatusPage status_page_test.sh program 150 $<TARGET_FILE:korvane>
+                    ${CMAKE_BINARY_DIR}/artifacts)
