@@ -67,38 +67,19 @@ void Validation(std::string& html, const TStatusSnapshot& s) {
 }  // namespace
 
 std::string HtmlText(std::string_view text) {
+  constexpr std::string_view kMarkup = "&<>\"'";
+  constexpr const char* kReferences[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '\t':
-      case '\r':
-      case '\n':
-        out += c;
-        break;
-      default:
-        if (IsControlCharacter(c)) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-          out += hex;
-        } else {
-          out += c;
-        }
+    if (const size_t k = kMarkup.find(c); k != std::string_view::npos) {
+      out += kReferences[k];
+    } else if (IsControlCharacter(c) && c != '\t' && c != '\r' && c != '\n') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
     }
   }
   return out;

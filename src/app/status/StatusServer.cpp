@@ -121,8 +121,12 @@ void TStatusServer::Serve() {
       platform::ServedSocket socket = listener_.Accept();
       if (!socket.IsOpen()) break;
       if (clients.size() >= limits_.MaxClients) continue;  // closed at once
-      clients.push_back({std::move(socket), platform::DeadlineIn(limits_.RequestMs),
-                         TRequestReader(limits_.MaxHead), {}, 0, false});
+      clients.push_back({std::move(socket),
+                         platform::DeadlineIn(limits_.RequestMs),
+                         TRequestReader(limits_.MaxHead),
+                         {},
+                         0,
+                         false});
     }
   }
 }

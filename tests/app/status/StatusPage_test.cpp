@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppFixture.h"
 #include "HttpFetch.h"
+#include "app/AppFixture.h"
 #include "fakes/ScriptedServer.h"
 #include "logging/uApplicationLogger.h"
 
