@@ -20,6 +20,7 @@ for option in --headless --once --print --check-config --version --help host= di
   ConfigServiceHost ResultMailTo BBServer DatabaseAdminLegacyAuth KORVANE_DATABASE_ADMIN_PASSWORD; do
   grep -qF -- "$option" <<<"$out" || fail "--help does not name $option"
 done
+grep -qF -- "[StatusPage] Listen" <<<"$out" || fail "--help does not name [StatusPage] Listen"
 
 # The demo station as the demo sets it up: clean, status 0, nothing printed.
 station="$work/demo"
