@@ -142,7 +142,8 @@ TStartupResult FormCreate(TFormKorvane& form, TStartupShell& shell) {
 
     form.PreviousRunTime = TDateTime(-1.0);
     form.LabelNextExecution.Caption = FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now());
-    StartStatusPage(form, settings.ReadString("StatusPage", "Listen", ""));
+    // A dry run shows its status files on standard output and serves nothing.
+    if (!form.DryRun) StartStatusPage(form, settings.ReadString("StatusPage", "Listen", ""));
   } catch (const std::exception& e) {
     Log("FormCreate Error (Etape " + step + "):" + e.what(), LogLevel::Error);
     return TStartupResult::StartupError;

@@ -6,6 +6,7 @@
 
 #include "HttpFetch.h"
 #include "app/AppFixture.h"
+#include "app/StartupFixture.h"
 #include "fakes/ScriptedServer.h"
 #include "logging/uApplicationLogger.h"
 
@@ -135,6 +136,32 @@ TEST_F(StatusPageTest, OffWhenEmptyRefusedOrTakenAndTheAgentRunsOn) {
       << errors[0];
   // The page that holds the port still answers.
   EXPECT_EQ(Get(port, "/").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
+class StatusPageStartup : public StartupFixture {};
+
+// Start-up reads the setting and starts the page before the first tick; the
+// end of the form stops it. A dry run serves nothing.
+TEST_F(StatusPageStartup, StartedAtStartUpStoppedAtTheEndNeverInADryRun) {
+  const uint16_t port = ClosedPort();
+  WriteText(bin() + Sep() + "all_clients.xml", "<r/>");
+  WriteText(bin() + Sep() + "POSTE1.xml", "<r/>");
+  Settings("[Config]\nhost=POSTE1\ndir=" + bb() +
+           "\n[StatusPage]\nListen=127.0.0.1:" + std::to_string(port) + "\n");
+  for (const bool dryRun : {false, true}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "agent");
+    form = std::make_unique<TFormKorvane>();
+    form->DryRun = dryRun;
+    form->PrintStatusFile = [](const std::string&, const std::string&) { return true; };
+    ASSERT_EQ(FormCreate(*form, shell), TStartupResult::FirstTickRan);
+    EXPECT_EQ(static_cast<bool>(form->StatusPage), !dryRun);
+    if (!dryRun) {
+      EXPECT_NE(BodyOf(Get(port, "/metrics")).find("\nkorvane_ticks_total 1\n"), std::string::npos);
+    }
+    FormDestroy(*form);
+    EXPECT_FALSE(form->StatusPage);
+    EXPECT_THROW(ConnectLocal(port), platform::ESocketError);
+  }
 }
 
 }  // namespace
