@@ -85,6 +85,14 @@ sockaddr_storage SocketAddress(const IpAddress& a, uint16_t port, Length& len) {
   return ss;
 }
 
+// The port of an address the system gave back (getsockname); 0 for a family
+// other than IPv4 and IPv6.
+inline uint16_t PortOf(const sockaddr_storage& sa) {
+  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
+  if (sa.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port);
+  return 0;
+}
+
 // The numeric form of `a` ("127.0.0.1", "::1"); empty when the system cannot
 // write it.
 inline std::string NumericText(const IpAddress& a) {

@@ -151,8 +151,7 @@ uint16_t LocalPort(SocketHandle socket) {
   sockaddr_storage sa{};
   socklen_t len = sizeof sa;
   if (::getsockname(Fd(socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
-  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
-  return ntohs(reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port);
+  return PortOf(sa);
 }
 
 SocketHandle Accept(SocketHandle listener) {
