@@ -81,7 +81,9 @@ IoResult ServedSocket::Write(const char* bytes, size_t size, size_t& sent) {
 }
 
 void ServedSocket::EndWrites() {
-  if (IsOpen()) socket_system::EndWrites(handle_);
+  int code = 0;
+  // A connection that broke shows at the next read or write.
+  if (IsOpen()) (void)socket_system::ShutdownSend(handle_, code);
 }
 
 TcpListener::TcpListener(TcpListener&& other) noexcept

@@ -85,8 +85,6 @@ uint16_t LocalPort(SocketHandle socket);
 // A connection waiting on `listener`, non-blocking and not inherited; kNoSocket
 // when none is waiting (or the system dropped it before it was taken).
 SocketHandle Accept(SocketHandle listener);
-// Ends the sending half of a connection: the peer reads the end of the data.
-void EndWrites(SocketHandle socket);
 // Waits at most `timeoutMs` for any of `items`, setting each one's `ready`.
 void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs);
 

@@ -162,10 +162,6 @@ SocketHandle Accept(SocketHandle listener) {
   }
 }
 
-void EndWrites(SocketHandle socket) {
-  (void)::shutdown(Fd(socket), SHUT_WR);
-}
-
 void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs) {
   std::vector<pollfd> polled;
   polled.reserve(items.size());

@@ -188,10 +188,6 @@ SocketHandle Accept(SocketHandle listener) {
   return static_cast<SocketHandle>(s);
 }
 
-void EndWrites(SocketHandle socket) {
-  (void)::shutdown(Sock(socket), SD_SEND);
-}
-
 void WaitAny(std::vector<SocketWaitSet::Item>& items, int timeoutMs) {
   fd_set readable;
   fd_set writable;
