@@ -28,12 +28,8 @@ start() {
     echo "aiosmtpd is not installed (scripts/packages.txt: python3-aiosmtpd)" >&2
     exit 1
   }
-  local port="${KORVANE_SMTP_PORT:-}" pid ready=0
-  [ -n "$port" ] || port="$(free_port)"
-  if port_in_use "$port"; then
-    echo "port $port is already in use" >&2
-    exit 1
-  fi
+  local port pid ready=0
+  port="$(peer_port "${KORVANE_SMTP_PORT:-}")" || exit 1
   mkdir -p "$dir/maildir/new" "$dir/maildir/cur" "$dir/maildir/tmp"
   "$python" -m aiosmtpd -n -l "127.0.0.1:$port" -c aiosmtpd.handlers.Mailbox "$dir/maildir" \
     >>"$dir/smtp.log" 2>&1 </dev/null &

@@ -35,12 +35,8 @@ start() {
     echo "xymond is not installed (scripts/packages.txt: xymon)" >&2
     exit 1
   }
-  local port="${KORVANE_XYMON_PORT:-}" pid ready=0
-  [ -n "$port" ] || port="$(free_port)"
-  if port_in_use "$port"; then
-    echo "port $port is already in use" >&2
-    exit 1
-  fi
+  local port pid ready=0
+  port="$(peer_port "${KORVANE_XYMON_PORT:-}")" || exit 1
   mkdir -p "$dir/tmp" "$dir/var" "$dir/etc" "$dir/channel"
   cat >"$dir/xymonserver.cfg" <<CFG
 XYMONSERVERROOT="/usr/lib/xymon"

@@ -110,6 +110,15 @@ agent_env=(-u http_proxy KORVANE_DATABASE_USER_PASSWORD=EnvUser7pw
   KORVANE_DATABASE_ADMIN_PASSWORD=Wr0ngAdm7x KORVANE_DATABASE_ADMIN_FALLBACK_PASSWORD=EnvFall9p)
 start_agent "$dir" --headless
 for _ in $(seq 1 50); do
+  # Until the agent's image replaces it, the process is the starting shell or
+  # env, whose command line holds the settings this test gave: not the agent's.
+  case "$(readlink "/proc/$agent_pid/exe" 2>/dev/null)" in
+    */korvane) ;;
+    *)
+      sleep 0.05
+      continue
+      ;;
+  esac
   {
     tr '\0' ' ' <"/proc/$agent_pid/cmdline" 2>/dev/null || true
     for child in $(pgrep -P "$agent_pid" || true); do
