@@ -53,9 +53,25 @@ Status Receive(SocketHandle, char*, size_t, size_t&, int& code) {
   code = 1;
   return Status::Failed;
 }
+bool ShutdownSend(SocketHandle, int& code) {
+  code = 1;
+  return false;
+}
 std::string ErrorText(int) {
   return kSealed;
 }
+SocketHandle Listen(const IpAddress&, uint16_t, std::string& error, int& code) {
+  error = kSealed;
+  code = 1;
+  return kNoSocket;
+}
+uint16_t LocalPort(SocketHandle) {
+  return 0;
+}
+SocketHandle Accept(SocketHandle) {
+  return kNoSocket;
+}
+void WaitAny(std::vector<SocketWaitSet::Item>&, int) {}
 
 }  // namespace socket_system
 
