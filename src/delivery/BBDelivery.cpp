@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/HostPort.h"
 #include "base/PeerText.h"
 #include "delivery/BBMessages.h"
 #include "platform/Deadline.h"
@@ -15,18 +16,6 @@ namespace {
 // messages, so a little is tolerated and the rest is a fault.
 constexpr size_t kMaxAnswerBytes = 4096;
 
-bool ReadPort(std::string_view digits, uint16_t& port) {
-  if (digits.empty() || digits.size() > 5) return false;
-  unsigned value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value == 0 || value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
-}
-
 }  // namespace
 
 std::optional<TBBServer> ParseBBServer(std::string_view text, std::string& fault) {
@@ -37,41 +26,29 @@ std::optional<TBBServer> ParseBBServer(std::string_view text, std::string& fault
       fault = "blanc ou caractère de contrôle";
       return std::nullopt;
     }
-  TBBServer server;
-  std::string_view port;
-  bool hasPort = false;
-  if (text.front() == '[') {
-    const size_t close = text.find(']');
-    if (close == std::string_view::npos) {
+  THostPort split;
+  switch (SplitHostPort(text, split)) {
+    case THostPortFault::None:
+      break;
+    case THostPortFault::MissingBracket:
       fault = "\"]\" manquant";
       return std::nullopt;
-    }
-    server.Host = std::string(text.substr(1, close - 1));
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && rest.front() != ':') {
+    case THostPortFault::TextAfterBracket:
       fault = "texte après \"]\"";
       return std::nullopt;
-    }
-    hasPort = !rest.empty();
-    if (hasPort) port = rest.substr(1);
-  } else {
-    const size_t colon = text.find(':');
-    if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+    case THostPortFault::UnbracketedIPv6:
       fault = "une adresse IPv6 s'écrit entre crochets";
       return std::nullopt;
-    }
-    server.Host = std::string(text.substr(0, colon));
-    hasPort = colon != std::string_view::npos;
-    if (hasPort) port = text.substr(colon + 1);
+    case THostPortFault::EmptyHost:
+      fault = "nom d'hôte vide";
+      return std::nullopt;
+    case THostPortFault::BadPort:
+      fault = "port invalide (de 1 à 65535)";
+      return std::nullopt;
   }
-  if (server.Host.empty()) {
-    fault = "nom d'hôte vide";
-    return std::nullopt;
-  }
-  if (hasPort && !ReadPort(port, server.Port)) {
-    fault = "port invalide (de 1 à 65535)";
-    return std::nullopt;
-  }
+  TBBServer server;
+  server.Host = std::move(split.Host);
+  if (split.Port) server.Port = *split.Port;
   return server;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "base/Convert.h"
+#include "base/HostPort.h"
 #include "base/PeerText.h"
 #include "delivery/HttpAnswer.h"
 #include "platform/Deadline.h"
@@ -25,25 +26,10 @@ bool HasBlankOrControl(std::string_view text) {
 
 // "host", "host:port", "[v6]" or "[v6]:port" into its host and port.
 bool SplitAuthority(std::string_view authority, std::string& host, uint16_t& port) {
-  std::string_view rest;
-  if (!authority.empty() && authority.front() == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = std::string(authority.substr(1, close - 1));
-    rest = authority.substr(close + 1);
-  } else {
-    const size_t colon = authority.find(':');
-    host = std::string(authority.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
-  }
-  if (host.empty()) return false;
-  if (rest.empty()) return true;
-  if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) return false;
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), value);
-  if (ec != std::errc() || end != rest.data() + rest.size() || value == 0 || value > 65535)
-    return false;
-  port = static_cast<uint16_t>(value);
+  THostPort split;
+  if (SplitHostPort(authority, split) != THostPortFault::None) return false;
+  host = std::move(split.Host);
+  if (split.Port) port = *split.Port;
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "app/status/StatusPage.h"
 
-#include <cctype>
-
+#include "base/HostPort.h"
 #include "base/PeerText.h"
 #include "logging/uApplicationLogger.h"
 #include "platform/SocketCommon.h"
@@ -12,40 +11,20 @@ namespace {
 
 constexpr const char* kExpected = "attendu 127.0.0.1:PORT ou [::1]:PORT";
 
-bool ReadPort(const std::string& text, uint16_t& port) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value == 0 || value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
-}
-
 }  // namespace
 
 std::optional<TListenAddress> ReadListenAddress(const std::string& setting, std::string& why) {
-  std::string host;
-  std::string port;
-  if (!setting.empty() && setting.front() == '[') {
-    const size_t close = setting.find(']');
-    if (close != std::string::npos && close + 1 < setting.size() && setting[close + 1] == ':') {
-      host = setting.substr(1, close - 1);
-      port = setting.substr(close + 2);
-    }
-  } else if (const size_t colon = setting.rfind(':'); colon != std::string::npos) {
-    host = setting.substr(0, colon);
-    port = setting.substr(colon + 1);
-    if (host.find(':') != std::string::npos) host.clear();  // IPv6 goes in brackets
-  }
+  THostPort split;
+  const bool written = SplitHostPort(setting, split) == THostPortFault::None && split.Port;
+  const std::string& host = split.Host;
   TListenAddress listen;
-  const std::optional<platform::IpAddress> address = platform::NumericAddress(host);
-  if (!address || !ReadPort(port, listen.Port)) {
+  const std::optional<platform::IpAddress> address =
+      written ? platform::NumericAddress(host) : std::nullopt;
+  if (!address) {
     why = "adresse d'écoute " + PeerText(setting) + " incorrecte (" + kExpected + ")";
     return std::nullopt;
   }
+  listen.Port = *split.Port;
   if (!platform::IsLoopback(*address)) {
     why = "l'adresse " + PeerText(host) +
           " n'est pas une adresse de bouclage (127.0.0.0/8 ou ::1) : la page ne sert que le poste "
