@@ -33,6 +33,12 @@ cmake "${fresh[@]}" -S "$root" -B "$build_dir" \
 # prefix is made beforehand, once, rather than by the first of them.
 bash "${root}/scripts/wine-run.sh" --prefix-root "${build_dir}/wine" --init
 
+# The only programs the build runs are the test programs, for discovery (each
+# lists its tests): one that Wine ends before it writes a byte is run once
+# more, as the tests themselves are (scripts/wine-run.sh). Without it, such a
+# start-up fault of the emulator fails the whole build.
+export KORVANE_WINE_RETRY_SILENT=1
+
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build "$build_dir" -j"$jobs" "${targets[@]}"
