@@ -80,6 +80,37 @@ class TcpListener {
   uint16_t port_ = 0;
 };
 
+// Wakes a thread that waits on a SocketWaitSet from any other thread: the two
+// ends of a connection over the loopback address, the reading end waited on
+// with the other sockets. So a server can sleep until a client or a request
+// of its owner comes, instead of waking at some pace to look. Not copyable.
+class SocketWaker {
+ public:
+  SocketWaker() = default;
+  SocketWaker(const SocketWaker&) = delete;
+  SocketWaker& operator=(const SocketWaker&) = delete;
+
+  // Connects the two ends, within a second. A connection that is not proven
+  // to be the waker's own (another program may connect to the port while it
+  // is open) is refused: the waker then stays closed.
+  Outcome Open();
+  [[nodiscard]] bool IsOpen() const { return reading_.IsOpen(); }
+  // The end to add to a wait, for reading.
+  std::intptr_t Handle() const { return reading_.Handle(); }
+  // Makes that end ready to read; false when the connection broke (which
+  // makes it ready too). Safe from any thread.
+  bool Wake();
+  // Takes what Wake() sent, so that the next wait sleeps again. False when
+  // the connection broke: the waker is closed then, since its end would be
+  // ready for ever.
+  bool Clear();
+  void Close();
+
+ private:
+  ServedSocket reading_;
+  ServedSocket writing_;
+};
+
 // Sockets to wait for together: each added with what it waits for (something
 // to read or a connection to accept; room to write).
 class SocketWaitSet {

@@ -1,8 +1,12 @@
 // The server side of the network layer: addresses read as digits only, the
-// loopback test, a listener and what it accepts, a port that is taken.
+// loopback test, a listener and what it accepts, a port that is taken, the
+// waker of a waiting thread.
 #include "platform/SocketServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/Socket.h"
 
@@ -65,6 +69,38 @@ TEST(SocketServer, AcceptsReadsWritesAndRefusesATakenPort) {
   served.EndWrites();
   EXPECT_EQ(client.Receive(2000, 100), "pong");
   EXPECT_EQ(client.Receive(2000, 100), "");  // the end of the writes reached the client
+}
+
+TEST(SocketServer, AWakerWakesAWaitFromAnotherThreadAndSleepsOnceCleared) {
+  SocketWaker waker;
+  ASSERT_TRUE(waker.Open());
+  ASSERT_TRUE(waker.IsOpen());
+  SocketWaitSet waits;
+  waits.Add(waker.Handle(), false);
+  waits.Wait(0);
+  EXPECT_FALSE(waits.Ready(0));
+
+  std::thread other([&waker] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(waker.Wake());
+  });
+  waits.Wait(10000);
+  other.join();
+  EXPECT_TRUE(waits.Ready(0));
+  // A thousand wakes are taken in a few clears, as their bytes arrive.
+  int clears = 0;
+  for (; clears < 20; ++clears) {
+    waits.Wait(100);
+    if (!waits.Ready(0)) break;
+    EXPECT_TRUE(waker.Clear());
+  }
+  EXPECT_LT(clears, 20);
+  waits.Wait(0);
+  EXPECT_FALSE(waits.Ready(0));
+
+  waker.Close();
+  EXPECT_FALSE(waker.IsOpen());
+  EXPECT_FALSE(waker.Wake());
 }
 
 }  // namespace

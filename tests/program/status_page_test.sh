@@ -5,7 +5,7 @@
 # opened by a headless chromium, whose screenshot is kept; hostile clients
 # (a 1 MiB header, garbage, a NUL in the path, one byte a second, 50 idle
 # connections) attacking until the next tick, which must come on time; the
-# page answering afterwards, and a prompt end. Then an address that is not a
+# page answering afterwards, the agent asleep between ticks, and a prompt end. Then an address that is not a
 # loopback one, and a port already taken: a level-5 line, and the agent runs
 # without its page.
 #   status_page_test.sh KORVANE ARTIFACTS_DIR
@@ -109,6 +109,21 @@ kill -0 "$agent_pid" || fail "the agent died under the attacks"
 
 # Afterwards the page answers again and counts both ticks.
 curl -sS "$url/metrics" | grep -qx 'korvane_ticks_total 2' || fail "metrics after the attacks"
+
+# Between ticks the agent sleeps, its page's thread too: over 2 s without a
+# client, its threads together are scheduled at most twice (a server that
+# looked for a stop request at some pace would be woken ten times).
+switches() {
+  cat /proc/"$agent_pid"/task/*/status | awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n}'
+}
+quiet=""
+for _ in 1 2 3; do
+  before="$(switches)"
+  sleep 2
+  woken=$(($(switches) - before))
+  [ "$woken" -le 2 ] && quiet=yes && break
+done
+[ -n "$quiet" ] || fail "the idle agent was woken $woken times in 2 s"
 start=$(date +%s%N)
 stop_agent "status page"
 [ $((($(date +%s%N) - start) / 1000000)) -lt 2000 ] || fail "the agent took 2 s or more to end"

@@ -36,6 +36,8 @@ struct TStatusClient {
 platform::Outcome TStatusServer::Start(const platform::IpAddress& address, uint16_t port) {
   if (platform::Outcome listening = listener_.Listen(address, port); !listening) return listening;
   port_ = listener_.Port();
+  // Without a waker the thread looks for a stop request at a short pace.
+  (void)waker_.Open();
   stop_ = false;
   thread_ = std::thread([this] { Serve(); });
   return {};
@@ -53,8 +55,12 @@ std::shared_ptr<const TStatusSnapshot> TStatusServer::Current() {
 
 void TStatusServer::Stop() {
   stop_ = true;
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    (void)waker_.Wake();
+    thread_.join();
+  }
   listener_.Close();
+  waker_.Close();
 }
 
 // One step of a client whose socket the wait found `ready` (or not); true
@@ -101,22 +107,26 @@ bool TStatusServer::Step(TStatusClient& c, bool ready) {
 void TStatusServer::Serve() {
   std::list<TStatusClient> clients;
   while (!stop_) {
-    // Wait for the listener and every client, no longer than the nearest
-    // client's deadline nor the pace at which a stop request is heard.
+    // Wait for the listener, the waker and every client, no longer than the
+    // nearest client's deadline: between clients the thread sleeps until one
+    // comes or Stop() wakes it.
     platform::SocketWaitSet waits;
-    waits.Add(listener_.Handle(), false);
-    int waitMs = limits_.StopCheckMs;
+    const size_t listening = waits.Add(listener_.Handle(), false);
+    const bool wakeable = waker_.IsOpen();
+    const size_t waking = wakeable ? waits.Add(waker_.Handle(), false) : 0;
+    int waitMs = wakeable ? limits_.IdleMs : limits_.StopCheckMs;
     for (const TStatusClient& c : clients) {
       waits.Add(c.socket.Handle(), c.Writing());
       waitMs = std::min(waitMs, platform::MillisecondsLeft(c.deadline));
     }
     waits.Wait(waitMs);
+    if (wakeable && waits.Ready(waking)) (void)waker_.Clear();
 
-    size_t index = 1;
+    size_t index = wakeable ? waking + 1 : listening + 1;
     for (auto it = clients.begin(); it != clients.end(); ++index)
       it = Step(*it, waits.Ready(index)) ? clients.erase(it) : std::next(it);
 
-    if (!waits.Ready(0)) continue;
+    if (!waits.Ready(listening)) continue;
     for (int i = 0; i < kAcceptsPerRound; ++i) {
       platform::ServedSocket socket = listener_.Accept();
       if (!socket.IsOpen()) break;

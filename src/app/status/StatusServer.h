@@ -25,7 +25,11 @@ struct TStatusServerLimits {
   size_t MaxHead = 8192;  // bytes of a request's head
   int RequestMs = 5000;   // from the connection to the end of the answer
   size_t MaxClients = 8;  // served at once; the next ones are closed at once
-  int StopCheckMs = 200;  // how soon Stop() is heard
+  // How long the server sleeps at most when nothing happens. Stop() wakes
+  // it at once; this bound is for a waker that could not be made, when it is
+  // StopCheckMs instead.
+  int IdleMs = 10000;
+  int StopCheckMs = 200;
 };
 
 class TStatusServer {
@@ -40,7 +44,7 @@ class TStatusServer {
   uint16_t Port() const { return port_; }
   // The snapshot the next answers are built from.
   void Publish(std::shared_ptr<const TStatusSnapshot> snapshot);
-  // Ends the thread (within StopCheckMs) and closes every socket.
+  // Ends the thread and closes every socket.
   void Stop();
 
  private:
@@ -50,6 +54,7 @@ class TStatusServer {
 
   TStatusServerLimits limits_;
   platform::TcpListener listener_;
+  platform::SocketWaker waker_;  // Stop() wakes the thread through it
   uint16_t port_ = 0;
   std::mutex lock_;  // guards snapshot_
   std::shared_ptr<const TStatusSnapshot> snapshot_;

@@ -111,5 +111,17 @@ TEST_F(StatusServerTest, PublishAndStopDoNotWaitForClientsThatHang) {
   for (platform::TcpConnection& c : hanging) EXPECT_EQ(ReadToEnd(c, 1000), "");
 }
 
+TEST_F(StatusServerTest, AnIdleServerSleepsUntilStopWakesIt) {
+  TStatusServerLimits limits;
+  limits.IdleMs = 60000;
+  limits.StopCheckMs = 60000;
+  Start(limits);
+  EXPECT_EQ(Fetch(server->Port(), "GET / HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = Clock::now();
+  server->Stop();
+  EXPECT_LT(MsSince(start), 1000);
+}
+
 }  // namespace
 }  // namespace korvane::testkit
