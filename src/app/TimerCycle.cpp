@@ -46,14 +46,14 @@ void TFormKorvane::TimerRunTimer() {
     bool stationPresent = platform::FileExists(ConfigFileName);
     if (!stationPresent) {
       const std::string initial = ApplicationExeDir() + kInitialConfigFile;
-      if (platform::FileExists(initial) && DryRun) {
-        ConfigFileName = initial;  // read where it lies: a dry run renames nothing
-        stationPresent = true;
-      } else if (platform::FileExists(initial)) {
-        stationPresent = platform::RenameFile(initial, ConfigFileName);
-      } else {
+      if (!platform::FileExists(initial)) {
         Log("Erreur: Fichier " + ConfigFileName + " absent", LogLevel::Fatal);
         Terminate();
+      } else if (DryRun) {
+        ConfigFileName = initial;  // read where it lies: a dry run renames nothing
+        stationPresent = true;
+      } else {
+        stationPresent = platform::RenameFile(initial, ConfigFileName);
       }
     }
     if (stationPresent) RunConfigFile(true);

@@ -7,6 +7,7 @@
 #include "delivery/BBMessages.h"
 #include "platform/Deadline.h"
 #include "platform/Socket.h"
+#include "platform/SocketCommon.h"
 
 namespace korvane {
 
@@ -59,8 +60,7 @@ std::string BBServerRefusal(std::string_view text, const std::string& fault) {
 }
 
 std::string BBServerText(const TBBServer& server) {
-  const bool v6 = server.Host.find(':') != std::string::npos;
-  return (v6 ? "[" + server.Host + "]" : server.Host) + ":" + std::to_string(server.Port);
+  return platform::socket_common::Endpoint(server.Host, server.Port);
 }
 
 platform::Outcome SendBBMessage(const TBBServer& server, std::string_view message,

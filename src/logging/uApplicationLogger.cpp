@@ -27,8 +27,10 @@ TApplicationLogger::~TApplicationLogger() {
 }
 
 void TApplicationLogger::Log(const std::string& Msg, uint8_t Level, int32_t SpecificLog) {
+  // The tail is stamped only for the lines it keeps: trace lines come often.
   if (tail_ != nullptr && SpecificLog == 0)
-    tail_->Add(FormatDateTime(kTailStampFormat, platform::Now()), Level, Msg);
+    tail_->Add(tail_->Keeps(Level) ? FormatDateTime(kTailStampFormat, platform::Now()) : "", Level,
+               Msg);
   if (Loggers.empty() && standardErrorFallback_ && Level <= kStandardErrorLevel) {
     std::fprintf(stderr, "%s\n", platform::ToSystemCodePage(Msg).c_str());
     return;

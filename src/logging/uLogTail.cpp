@@ -12,7 +12,7 @@ constexpr uint8_t kErrorLevel = 5;
 void TLogTail::Add(const std::string& stamp, uint8_t level, const std::string& message) {
   std::lock_guard<std::mutex> guard(lock_);
   if (level <= kErrorLevel) ++errors_;
-  if (level > maxLevel_ || capacity_ == 0) return;
+  if (!Keeps(level)) return;
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, " [%3.3d] ", static_cast<int>(level));
   if (lines_.size() == capacity_) lines_.pop_front();

@@ -20,6 +20,9 @@ class TLogTail {
   explicit TLogTail(size_t capacity = 50, uint8_t maxLevel = 100)
       : capacity_(capacity), maxLevel_(maxLevel) {}
 
+  // Whether a message of `level` would be kept as a line (an error is
+  // counted all the same).
+  [[nodiscard]] bool Keeps(uint8_t level) const { return level <= maxLevel_ && capacity_ > 0; }
   // One message as the application logger received it; `stamp` is its time
   // as the line shows it.
   void Add(const std::string& stamp, uint8_t level, const std::string& message);

@@ -2,9 +2,6 @@
 // (SocketSystem.h).
 #include "platform/SocketServer.h"
 
-#include <array>
-#include <cstring>
-#include <random>
 #include <utility>
 
 #include "platform/SocketSystem.h"
@@ -12,7 +9,6 @@
 namespace korvane::platform {
 
 using socket_system::kNoSocket;
-using socket_system::SocketHandle;
 using socket_system::Status;
 
 std::optional<IpAddress> NumericAddress(const std::string& text) {
@@ -123,102 +119,47 @@ void TcpListener::Close() {
   port_ = 0;
 }
 
-namespace {
-
-constexpr int kWakerOpenMs = 1000;
-
-// Reads exactly `size` bytes from a non-blocking socket before `deadline`.
-bool ReceiveAll(SocketHandle socket, char* bytes, size_t size, SteadyClock::time_point deadline) {
-  size_t got = 0;
-  while (got < size) {
-    if (!socket_system::WaitFor(socket, socket_system::Wait::Read, deadline)) return false;
-    size_t n = 0;
-    int code = 0;
-    const Status status = socket_system::Receive(socket, bytes + got, size - got, n, code);
-    if (status == Status::Failed || (status == Status::Done && n == 0)) return false;
-    if (status == Status::Done) got += n;
-  }
-  return true;
-}
-
-// Sends the whole of a few bytes before `deadline`.
-bool SendAll(SocketHandle socket, const char* bytes, size_t size,
-             SteadyClock::time_point deadline) {
-  size_t done = 0;
-  while (done < size) {
-    if (!socket_system::WaitFor(socket, socket_system::Wait::Write, deadline)) return false;
-    size_t n = 0;
-    int code = 0;
-    const Status status = socket_system::Send(socket, bytes + done, size - done, n, code);
-    if (status == Status::Failed) return false;
-    if (status == Status::Done) done += n;
-  }
-  return true;
-}
-
-// A token nobody else can know, to recognise the waker's own connection.
-std::array<char, 16> WakerToken() {
-  std::array<char, 16> token{};
-  std::random_device source;
-  for (size_t i = 0; i < token.size(); i += sizeof(unsigned)) {
-    const unsigned value = source();
-    std::memcpy(token.data() + i, &value, sizeof value);
-  }
-  return token;
-}
-
-}  // namespace
-
 Outcome SocketWaker::Open() {
+  constexpr int kOpenMs = 1000;
   Close();
   IpAddress loopback;
   loopback.bytes = {127, 0, 0, 1};
   TcpListener listener;
   if (Outcome listening = listener.Listen(loopback, 0); !listening) return listening;
-
-  std::string error;
-  ServedSocket writing(socket_system::Open(IpAddress::Family::IPv4, error));
-  if (!writing.IsOpen()) return Outcome::Failure(error);
-  const SteadyClock::time_point deadline = DeadlineIn(kWakerOpenMs);
-  int code = 0;
-  const Status connecting =
-      socket_system::Connect(writing.Handle(), loopback, listener.Port(), code);
-  if (connecting == Status::WouldBlock) {
-    if (!socket_system::WaitFor(writing.Handle(), socket_system::Wait::Connect, deadline))
-      return Outcome::Failure("the waker's connection was not set up in time");
-    code = socket_system::ConnectResult(writing.Handle());
-  }
-  if (connecting == Status::Failed || code != 0)
-    return Outcome::Failure(socket_system::ErrorText(code), code);
-
-  if (!socket_system::WaitFor(listener.Handle(), socket_system::Wait::Read, deadline))
-    return Outcome::Failure("the waker's connection did not arrive in time");
-  ServedSocket reading = listener.Accept();
-  if (!reading.IsOpen()) return Outcome::Failure("the waker's connection was lost");
-
-  // The connection accepted must be the one just made, not a stranger's.
-  std::array<char, 16> token;
   try {
-    token = WakerToken();
-  } catch (const std::exception& e) {
-    return Outcome::Failure(e.what());
+    const SteadyClock::time_point deadline = DeadlineIn(kOpenMs);
+    TcpConnection writing;
+    writing.Connect("127.0.0.1", {loopback}, listener.Port(), kOpenMs);
+    SocketWaitSet arrival;
+    arrival.Add(listener.Handle(), false);
+    arrival.Wait(MillisecondsLeft(deadline));
+    ServedSocket reading = listener.Accept();
+    if (!reading.IsOpen()) return Outcome::Failure("the waker's connection did not arrive");
+    // Another program may have connected to the port first and been accepted
+    // in its place. Then nothing reaches the waker's own connection, so a
+    // byte sent from the end accepted must arrive at the end connected.
+    size_t sent = 0;
+    if (reading.Write("\x01", 1, sent) != IoResult::Done ||
+        writing.Receive(MillisecondsLeft(deadline), 1) != "\x01")
+      return Outcome::Failure("the waker's connection is not its own");
+    reading_ = std::move(reading);
+    writing_ = std::move(writing);
+  } catch (const ESocketError& e) {
+    return Outcome::Failure(e.Message());
   }
-  std::array<char, 16> received{};
-  if (!SendAll(writing.Handle(), token.data(), token.size(), deadline) ||
-      !ReceiveAll(reading.Handle(), received.data(), received.size(), deadline) ||
-      received != token)
-    return Outcome::Failure("the waker's connection is not its own");
-
-  reading_ = std::move(reading);
-  writing_ = std::move(writing);
   return {};
 }
 
 bool SocketWaker::Wake() {
-  const char byte = 1;
-  size_t sent = 0;
-  // No room means bytes wait already: the reading end is ready anyway.
-  return writing_.Write(&byte, 1, sent) != IoResult::Failed;
+  if (!writing_.IsConnected()) return false;
+  try {
+    // Never waits: a byte that cannot go at once breaks the connection, which
+    // makes the reading end ready all the same.
+    writing_.Send("\x01", 0);
+    return true;
+  } catch (const ESocketError&) {
+    return false;
+  }
 }
 
 bool SocketWaker::Clear() {
@@ -229,7 +170,8 @@ bool SocketWaker::Clear() {
     const IoResult read = reading_.Read(buffer, sizeof buffer, n);
     if (read == IoResult::Again) return true;
     if (read != IoResult::Done) {
-      Close();
+      // Only this end: Wake() may be using the other from another thread.
+      reading_.Close();
       return false;
     }
   }

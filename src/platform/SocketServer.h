@@ -90,9 +90,9 @@ class SocketWaker {
   SocketWaker(const SocketWaker&) = delete;
   SocketWaker& operator=(const SocketWaker&) = delete;
 
-  // Connects the two ends, within a second. A connection that is not proven
-  // to be the waker's own (another program may connect to the port while it
-  // is open) is refused: the waker then stays closed.
+  // Connects the two ends, within about a second. A connection that is not
+  // proven to be the waker's own (another program may connect to the port
+  // while it is open) is refused: the waker then stays closed.
   Outcome Open();
   [[nodiscard]] bool IsOpen() const { return reading_.IsOpen(); }
   // The end to add to a wait, for reading.
@@ -101,14 +101,14 @@ class SocketWaker {
   // makes it ready too). Safe from any thread.
   bool Wake();
   // Takes what Wake() sent, so that the next wait sleeps again. False when
-  // the connection broke: the waker is closed then, since its end would be
-  // ready for ever.
+  // the connection broke: the reading end is closed then (IsOpen() false),
+  // since it would be ready for ever.
   bool Clear();
   void Close();
 
  private:
   ServedSocket reading_;
-  ServedSocket writing_;
+  TcpConnection writing_;
 };
 
 // Sockets to wait for together: each added with what it waits for (something

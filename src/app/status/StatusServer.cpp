@@ -115,6 +115,7 @@ void TStatusServer::Serve() {
     const bool wakeable = waker_.IsOpen();
     const size_t waking = wakeable ? waits.Add(waker_.Handle(), false) : 0;
     int waitMs = wakeable ? limits_.IdleMs : limits_.StopCheckMs;
+    const size_t firstClient = waits.Size();
     for (const TStatusClient& c : clients) {
       waits.Add(c.socket.Handle(), c.Writing());
       waitMs = std::min(waitMs, platform::MillisecondsLeft(c.deadline));
@@ -122,7 +123,7 @@ void TStatusServer::Serve() {
     waits.Wait(waitMs);
     if (wakeable && waits.Ready(waking)) (void)waker_.Clear();
 
-    size_t index = wakeable ? waking + 1 : listening + 1;
+    size_t index = firstClient;
     for (auto it = clients.begin(); it != clients.end(); ++index)
       it = Step(*it, waits.Ready(index)) ? clients.erase(it) : std::next(it);
 
