@@ -95,9 +95,10 @@ status_lines() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r' | sed -n '2,/^-\{27\
 
 # in_sync_slot: the zone of the test's ticks puts them where the first tick of
 # a program synchronises its configuration (outside the first ten minutes of
-# the day).
+# the day) and publishes a group whose tests did not run (outside the first
+# 25-minute slot).
 in_sync_slot() {
-  if [ "$(TZ=UTC0 date +%H%M)" -lt 0010 ]; then export TZ=TEST-1; else export TZ=UTC0; fi
+  if [ "$(TZ=UTC0 date +%H%M)" -lt 0030 ]; then export TZ=TEST-1; else export TZ=UTC0; fi
 }
 
 # start_service DIR: the reference configuration service of this test alone

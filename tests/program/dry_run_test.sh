@@ -14,9 +14,12 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 
 st="$work/st"
 station "$st" "$exe" POSTE1 fichiers "$(files_test "$st")"
-# A second group, and the station's file as it comes on a first start.
-printf '<r><OutputFile name="fichiers">%s</OutputFile><OutputFile name="vide"/></r>' \
-  "$(files_test "$st")" >"$st/korvane_config.xml"
+# A second group, and the station's file as it comes on a first start. Each
+# group holds a test: a group whose tests did not run is published only when
+# the time of day enters a new 25-minute slot, which the first tick after
+# midnight does not.
+printf '<r><OutputFile name="fichiers">%s</OutputFile><OutputFile name="autres">%s</OutputFile></r>' \
+  "$(files_test "$st")" "$(files_test "$st")" >"$st/korvane_config.xml"
 rm "$st/POSTE1.xml" "$st/all_clients.xml"
 find "$st" -exec touch -d '2020-01-01' {} +
 before="$(cd "$st" && find . -printf '%p %s %T@\n' | sort)"
@@ -34,7 +37,7 @@ $(diff <(echo "$before") <(echo "$after"))"
 printf '<r/>' >"$st/all_clients.xml"
 "$st/korvane" --once || fail "the real tick ended with status $?"
 expected="$(printf '==> %s <==\r\n' "$st/out/fichiers"; cat "$st/out/fichiers"
-  printf '\r\n==> %s <==\r\n' "$st/out/vide"; cat "$st/out/vide"; echo .)"
+  printf '\r\n==> %s <==\r\n' "$st/out/autres"; cat "$st/out/autres"; echo .)"
 printed="$(cat "$work/printed"; echo .)"
 # Both headers carry the clock of their own tick.
 when='[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'

@@ -40,11 +40,15 @@ wide="$(mktemp -d /dev/shm/korvane-headless-XXXXXX 2>/dev/null || mktemp -d)"
 at_exit rm -rf "$wide"
 printf 'x' >"$wide/future.log"
 touch -d @253402335000 "$wide/future.log"
+# The groups after the first hold a test of their own: a group whose tests did
+# not run is published only when the time of day enters a new 25-minute slot,
+# which the first tick after midnight does not.
+other="<Test Description=\"G\" type=\"10\"><Path>$work/hostile/data/*.log</Path></Test>"
 printf '%s' "<r><OutputFile name=\"headless\">
 <Test Description=\"F\" type=\"10\"><Path>$work/hostile/data/*.log</Path></Test>
 <Test Description=\"Futur\" type=\"15\"><Filename>$wide/future.log</Filename><FileNotFoundIsError>1</FileNotFoundIsError></Test>
 <Test Description=\"Recent\" type=\"10\"><Path MinMinutesOlderThanNow=\"60\">$wide/*.log</Path></Test>
-</OutputFile><OutputFile name=\"blocked\"/><OutputFile name=\"after\"/></r>" >"$work/hostile/HEADLESS.xml"
+</OutputFile><OutputFile name=\"blocked\">$other</OutputFile><OutputFile name=\"after\">$other</OutputFile></r>" >"$work/hostile/HEADLESS.xml"
 status=0
 (cd "$work/hostile" && env -u DISPLAY KORVANE_REGISTRY_FILE="$work/none.reg" ./korvane --once) || status=$?
 [ "$status" -eq 3 ] || fail "hostile --once ended with status $status, not 3"

@@ -11,8 +11,10 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 . "$here/../shell/agent.sh"
 
 # logs_station DIR: its settings and check configurations; no AppLogger.xml
-# and no window module.
-logs_station() { station "$1" "$exe" LOGS logs; }
+# and no window module. Its group holds a test, so that the first tick
+# publishes it at any time of day (a group whose tests did not run waits for a
+# new 25-minute slot of the day).
+logs_station() { station "$1" "$exe" LOGS logs "$(files_test "$1")"; }
 
 # start DIR DISPLAY ARGS...: the background agent in DIR (DISPLAY empty: none),
 # its standard error kept.
