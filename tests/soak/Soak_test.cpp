@@ -190,10 +190,14 @@ TEST_F(Soak, AWeekOfTicksAgainstThePeersGrowsNothing) {
 
   // The week starts now, to the minute: the service dates the files it takes
   // by the real clock, and a date more than a day ahead of the station's
-  // would be refused.
-  const TDateTime start(
+  // would be refused. The first tick must run every schedule: a test runs when
+  // its slot of the day differs from the previous tick's, which is midnight
+  // before the first tick. So a start in the day's first slot of the longest
+  // schedule is moved back by three hours, into the evening before.
+  TDateTime start(
       static_cast<double>(static_cast<long long>(platform::SystemClock().Now().Value * 1440.0)) /
       1440.0);
+  if (MinuteOfDay(start) < kDatabaseEach) start = start - 3.0 / 24.0;
   clock.Set(start);
 
   const std::string host = "SOAK";
